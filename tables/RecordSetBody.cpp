@@ -845,9 +845,16 @@ HRESULT RecordSetBody<ElementBase>::MakeInMemoryTable()
     temporaryWorkspace_.reset();
     if (!temporaryTable_)
         return S_OK;
-    RETURN_IF_FAILED(AssignTablePart(temporaryTable_.get()));
-    dirty_ = 0;
-    return S_OK;
+    // The table may name the object-id field apart from the records (an
+    // in-memory table replaces characters it does not take); the records
+    // keep their fields, so the value keeps the object-id name it stores.
+    return Boundary([&]() -> HRESULT {
+        String oidName = oidFieldName_;
+        RETURN_IF_FAILED(AssignTablePart(temporaryTable_.get()));
+        oidFieldName_ = std::move(oidName);
+        dirty_ = 0;
+        return S_OK;
+    });
 }
 
 // The element of an open table as the platform's element filler makes it:

@@ -14,6 +14,7 @@
 #include "storefound/INames.h"
 #include "storefound/IRecordSet.h"
 #include "storefound/IWorkspace.h"
+#include "storefound/RecordSetJSON.h"
 #include "support/TlsTestServer.h"
 #include "support/ScopedDocumentService.h"
 #include "support/UtilitiesDoubles.h"
@@ -752,6 +753,40 @@ TEST_F(GPRecordSetTest, CopyAndComparison)
     BString url;
     EXPECT_EQ(E_POINTER, value->GetURL(nullptr, nullptr, nullptr));
     EXPECT_EQ(S_OK, value->GetURL(url.put(), nullptr, nullptr));
+}
+
+// Records whose object-id field the in-memory table renames ("OBJECT;ID"
+// holds a character it does not take) keep their own name through the table,
+// a save and a load into a new and into a used value.
+TEST_F(GPRecordSetTest, ObjectIdNameTheTableRenamesSurvivesTheStream)
+{
+    auto converter = Create<IRecordSetJSONConverter>(CLSID_RecordSetJSONConverter);
+    ComPtr<IRecordSet> records;
+    ASSERT_EQ(S_OK, converter->ReadRecordSet(BString(LR"({"fields":[{"name":"OBJECT;ID","type":"OID"},)"
+                                                     LR"({"name":"Name","type":"String","length":20}],)"
+                                                     LR"("records":[{"Name":"old"}]})")
+                                                 .get(),
+                                             records.put()));
+    auto value = Create<IGPRecordSet2>(CLSID_GPRecordSet);
+    ASSERT_EQ(S_OK, value->putref_RecordSet(records.get()));
+    BString text;
+    ASSERT_EQ(S_OK, value.query<IGPValue>()->GetAsText(text.put()));
+    BString oid;
+    ASSERT_EQ(S_OK, value->get_OIDFieldName(oid.put()));
+    EXPECT_EQ(L"OBJECT;ID", oid.view());
+
+    const teststreams::Bytes bytes = kavo::testing::SavedBytes(value.get());
+    for (auto loaded : {Create<IGPRecordSet2>(CLSID_GPRecordSet), Held()}) {
+        ASSERT_EQ(S_OK, LoadFrom(loaded.get(), bytes));
+        BString loadedOid;
+        ASSERT_EQ(S_OK, loaded->get_OIDFieldName(loadedOid.put()));
+        EXPECT_EQ(L"OBJECT;ID", loadedOid.view());
+        VARIANT_BOOL there = VARIANT_FALSE, back = VARIANT_FALSE;
+        ASSERT_EQ(S_OK, value.query<IClone>()->IsEqual(loaded.query<IClone>().get(), &there));
+        ASSERT_EQ(S_OK, loaded.query<IClone>()->IsEqual(value.query<IClone>().get(), &back));
+        EXPECT_TRUE(there);
+        EXPECT_TRUE(back);
+    }
 }
 
 TEST_F(GPRecordSetTest, TypeAcceptsRecordSetsAndTables)
