@@ -108,7 +108,6 @@ HRESULT GPUtilities::IsDataValue(IUnknown* object, VARIANT_BOOL* isData)
 {
     RETURN_IF_NULL_OUT(isData);
     *isData = VARIANT_FALSE;
-    const ComPtr<IUnknown> tested = TestedKind(object);
     // A plain type of the library's own (neither a composite nor a table,
     // whose first member or column can change) keeps the answer: every value
     // made from a path asks it again.
@@ -119,7 +118,7 @@ HRESULT GPUtilities::IsDataValue(IUnknown* object, VARIANT_BOOL* isData)
             *isData = *known ? VARIANT_TRUE : VARIANT_FALSE;
             return S_OK;
         }
-    const bool data = AnswersDataKind(tested.get());
+    const bool data = AnswersDataKind(TestedKind(object).get());
     if (own)
         own->RememberDataKind(data);
     *isData = data ? VARIANT_TRUE : VARIANT_FALSE;
