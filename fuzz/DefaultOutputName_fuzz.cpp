@@ -4,6 +4,7 @@
 // directly inside that folder, its name holds none of the characters a
 // file name may not hold, fits the longest name before its number and
 // is none of the taken names; nothing is written anywhere.
+#include "ClassRegistration.h"
 #include "FuzzTarget.h"
 #include "ScratchFolder.h"
 
@@ -76,20 +77,12 @@ private:
 struct Scratch {
     Scratch() : folder("default-output-fuzz")
     {
-        struct Row {
-            const CLSID* clsid;
-            IClassFactory* factory;
-        };
-        const Row rows[] = {
+        fuzztarget::RegisterClasses({
             {&kavo::CLSID_GPParameter, new kavo::ClassFactory<kavo::GPParameter>()},
             {&kavo::CLSID_GPEnvironment, new kavo::ClassFactory<kavo::GPEnvironment>()},
             {&CLSID_DEUtilities, new kavo::SingletonClassFactory<kavo::DEUtilities>()},
             {&CLSID_GPUtilities, new kavo::SingletonClassFactory<kavo::GPUtilities>()},
-        };
-        for (const Row& row : rows) {
-            CoRegisterPlatformClass(*row.clsid, row.factory);
-            row.factory->Release();
-        }
+        });
         std::filesystem::create_directories(folder.Root() / "out");
         output = platform::WideFromSystem((folder.Root() / "out").native());
         FUZZ_CHECK(OxCreateInstance(CLSID_GPUtilities, utilities) == S_OK && utilities);

@@ -4,6 +4,7 @@
 // object and the data type factory).
 #pragma once
 
+#include "ClassRegistration.h"
 #include "LayerFuzzing.h"
 
 #include "com/activation.h"
@@ -19,20 +20,12 @@ inline void InstallLayerSupportClasses()
 {
     static const bool installed = [] {
         InstallLayerClasses();
-        struct Row {
-            const CLSID* clsid;
-            IClassFactory* factory;
-        };
-        const Row rows[] = {
+        fuzztarget::RegisterClasses({
             {&CLSID_GPFieldInfo, new kavo::ClassFactory<kavo::GPFieldInfo>()},
             {&CLSID_DEUtilities, new kavo::SingletonClassFactory<kavo::DEUtilities>()},
             {&CLSID_GPUtilities, new kavo::SingletonClassFactory<kavo::GPUtilities>()},
             {&CLSID_GPDataTypeFactory, new kavo::SingletonClassFactory<kavo::GPDataTypeFactory>()},
-        };
-        for (const Row& row : rows) {
-            CoRegisterPlatformClass(*row.clsid, row.factory);
-            row.factory->Release();
-        }
+        });
         return true;
     }();
     (void)installed;

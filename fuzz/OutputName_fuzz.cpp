@@ -9,6 +9,7 @@
 // (S_OK, or a refusal of the table name by the workspace a connection-file
 // path reaches) and GetUnqualifiedName run on the same text. Paths that
 // leave the folder are passed over.
+#include "ClassRegistration.h"
 #include "FuzzTarget.h"
 #include "ScratchFolder.h"
 
@@ -94,21 +95,13 @@ void WriteData()
 struct Scratch {
     Scratch() : folder("output-name-fuzz")
     {
-        struct Row {
-            const CLSID* clsid;
-            IClassFactory* factory;
-        };
-        const Row rows[] = {
+        fuzztarget::RegisterClasses({
             {&kavo::CLSID_GPString, new kavo::ClassFactory<kavo::GPString>()},
             {&kavo::CLSID_GPStringType, new kavo::ClassFactory<kavo::GPStringType>()},
             {&kavo::CLSID_GPParameter, new kavo::ClassFactory<kavo::GPParameter>()},
             {&CLSID_DEUtilities, new kavo::SingletonClassFactory<kavo::DEUtilities>()},
             {&CLSID_GPUtilities, new kavo::SingletonClassFactory<kavo::GPUtilities>()},
-        };
-        for (const Row& row : rows) {
-            CoRegisterPlatformClass(*row.clsid, row.factory);
-            row.factory->Release();
-        }
+        });
         WriteData();
         entries = EntriesIn(folder.Root());
         FUZZ_CHECK(OxCreateInstance(CLSID_GPUtilities, utilities) == S_OK && utilities);

@@ -3,6 +3,7 @@
 // the fuzzer's bytes, and spatial references of real EPSG codes.
 #pragma once
 
+#include "ClassRegistration.h"
 #include "ListFuzzing.h"
 
 #include "domains/GPCodedValueDomain.h"
@@ -24,21 +25,13 @@ inline void InstallClasses()
 {
     listfuzzing::InstallClasses();
     static const bool installed = [] {
-        struct Row {
-            const CLSID* clsid;
-            IClassFactory* factory;
-        };
-        const Row rows[] = {
+        fuzztarget::RegisterClasses({
             {&CLSID_GPCodedValueDomain, listfuzzing::Plain<kavo::GPCodedValueDomain>()},
             {&kavo::CLSID_GPCoordinateSystem, listfuzzing::Plain<kavo::GPCoordinateSystem>()},
             {&kavo::CLSID_GPXYDomain, listfuzzing::Plain<kavo::GPXYDomain>()},
             {&kavo::CLSID_GPZDomain, listfuzzing::Plain<kavo::GPZDomain>()},
             {&kavo::CLSID_GPMDomain, listfuzzing::Plain<kavo::GPMDomain>()},
-        };
-        for (const Row& row : rows) {
-            CoRegisterPlatformClass(*row.clsid, row.factory);
-            row.factory->Release();
-        }
+        });
         return true;
     }();
     (void)installed;

@@ -3,6 +3,7 @@
 // with the platform once.
 #pragma once
 
+#include "ClassRegistration.h"
 #include "dataelements/DEUtilities.h"
 #include "server/ClassFactory.h"
 #include "utilities/core/GPUtilities.h"
@@ -14,12 +15,8 @@ namespace utilitiesfuzzing {
 inline void InstallUtilitiesClasses()
 {
     static const bool installed = [] {
-        IClassFactory* elements = new kavo::SingletonClassFactory<kavo::DEUtilities>();
-        IClassFactory* utilities = new kavo::SingletonClassFactory<kavo::GPUtilities>();
-        CoRegisterPlatformClass(CLSID_DEUtilities, elements);
-        CoRegisterPlatformClass(CLSID_GPUtilities, utilities);
-        elements->Release();
-        utilities->Release();
+        fuzztarget::RegisterClasses({{&CLSID_DEUtilities, new kavo::SingletonClassFactory<kavo::DEUtilities>()},
+                                     {&CLSID_GPUtilities, new kavo::SingletonClassFactory<kavo::GPUtilities>()}});
         return true;
     }();
     (void)installed;

@@ -7,6 +7,7 @@
 // list always holds one message per parameter, each of a known type, and
 // nothing is written in the folder. Texts that leave the folder are passed
 // over.
+#include "ClassRegistration.h"
 #include "FuzzTarget.h"
 #include "ScratchFolder.h"
 
@@ -95,11 +96,7 @@ void WriteData()
 struct Scratch {
     Scratch() : folder("validate-parameters-fuzz")
     {
-        struct Row {
-            const CLSID* clsid;
-            IClassFactory* factory;
-        };
-        const Row rows[] = {
+        fuzztarget::RegisterClasses({
             {&kavo::CLSID_GPString, new kavo::ClassFactory<kavo::GPString>()},
             {&kavo::CLSID_GPStringType, new kavo::ClassFactory<kavo::GPStringType>()},
             {&kavo::CLSID_GPLong, new kavo::ClassFactory<kavo::GPLong>()},
@@ -113,11 +110,7 @@ struct Scratch {
             {&CLSID_GPDataTypeFactory, new kavo::SingletonClassFactory<kavo::GPDataTypeFactory>()},
             {&CLSID_DEUtilities, new kavo::SingletonClassFactory<kavo::DEUtilities>()},
             {&CLSID_GPUtilities, new kavo::SingletonClassFactory<kavo::GPUtilities>()},
-        };
-        for (const Row& row : rows) {
-            CoRegisterPlatformClass(*row.clsid, row.factory);
-            row.factory->Release();
-        }
+        });
         WriteData();
         entries = folder.EntryCount();
         FUZZ_CHECK(OxCreateInstance(CLSID_GPUtilities, utilities) == S_OK && utilities);

@@ -9,6 +9,7 @@
 #include "oxbase/FileSystemPath.h"
 #include "oxbase/String.h"
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +55,15 @@ struct ToolboxAliasEntry {
 // Whether the object answers the interface (false for a null object); for
 // interfaces known here by their identifier only.
 bool AnswersInterface(IUnknown* object, REFIID iid) noexcept;
+// Whether the object answers any of the interfaces.
+template <std::size_t N>
+bool AnswersAnyInterface(IUnknown* object, const IID (&iids)[N]) noexcept
+{
+    for (const IID& iid : iids)
+        if (AnswersInterface(object, iid))
+            return true;
+    return false;
+}
 
 // The installation folder: the installation's own, or else the folder of
 // this library's file without its last four characters ("…/lib" gives the

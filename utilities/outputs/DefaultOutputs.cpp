@@ -138,14 +138,6 @@ constexpr IID kUndottedKinds[] = {kMultiValueKind, kContainerKind};
 
 constexpr std::wstring_view kRasterCatalogMember = L"OBJECTID=";
 
-bool Answers(IUnknown* object, REFIID iid) { return AnswersInterface(object, iid); }
-
-template <std::size_t N>
-bool AnswersAny(IUnknown* object, const IID (&kinds)[N])
-{
-    return std::any_of(std::begin(kinds), std::end(kinds), [&](const IID& kind) { return Answers(object, kind); });
-}
-
 template <std::size_t N>
 bool HoldsAny(std::wstring_view text, const std::wstring_view (&parts)[N])
 {
@@ -191,14 +183,14 @@ std::wstring EnvironmentPath(IGPEnvironmentManager* environments, const wchar_t*
 LONG OutputKindOf(IGPDataType* output, IGPDataType* input)
 {
     for (const OutputKind& entry : kOutputKinds)
-        if (Answers(output, entry.type))
+        if (AnswersInterface(output, entry.type))
             return entry.kind;
-    if (input && Answers(output, IGPFeatureLayerType::iid)) {
-        if (Answers(input, IDEFeatureClassType::iid))
+    if (input && AnswersInterface(output, IGPFeatureLayerType::iid)) {
+        if (AnswersInterface(input, IDEFeatureClassType::iid))
             return kFeatureClassKind;
-        if (Answers(input, IDETableType::iid))
+        if (AnswersInterface(input, IDETableType::iid))
             return kTableKind;
-    } else if (input && Answers(output, IGPTableViewType::iid) && Answers(input, IDETableType::iid)) {
+    } else if (input && AnswersInterface(output, IGPTableViewType::iid) && AnswersInterface(input, IDETableType::iid)) {
         return kTableKind;
     }
     return kAnyKind;
@@ -390,7 +382,7 @@ HRESULT GPUtilities::CreateDefaultOutputValue(IUnknown* environments, BSTR suffi
             displayName = name.str();
             (void)view->get_DETable(element.put());
             source = QueryAs<IGPValue>(element.get());
-        } else if (source && !AnswersAny(source.get(), kDatasetInputs)) {
+        } else if (source && !AnswersAnyInterface(source.get(), kDatasetInputs)) {
             ComPtr<IUnknown> report;
             if (SUCCEEDED(GetReportDataSource(source.get(), report.put())) && report &&
                 !CatalogPathOf(report.get()).empty())
@@ -417,7 +409,7 @@ HRESULT GPUtilities::CreateDefaultOutputValue(IUnknown* environments, BSTR suffi
                 outputType = chosen;
         }
 
-        const bool raster = source && AnswersAny(source.get(), kRasterInputs);
+        const bool raster = source && AnswersAnyInterface(source.get(), kRasterInputs);
         DefaultOutputRequest request;
         request.environments = QueryAs<IGPEnvironmentManager>(environments);
         request.nameTest = QueryAs<IGPOutputNameTest>(environments);
@@ -449,11 +441,11 @@ void GPUtilities::ResolveDefaultOutputInput(IGPOutputService* service, IGPVariab
         return;
     const auto inputType = DataTypeOf(input.get());
     const auto resolvedType = DataTypeOf(resolved.get());
-    if (Answers(inputType.get(), kMultiValueKind) && !Answers(resolvedType.get(), kMultiValueKind) &&
-        Answers(outputType.get(), kMultiValueKind)) {
+    if (AnswersInterface(inputType.get(), kMultiValueKind) && !AnswersInterface(resolvedType.get(), kMultiValueKind) &&
+        AnswersInterface(outputType.get(), kMultiValueKind)) {
         outputType = resolvedType;
-    } else if (!Answers(inputType.get(), IGPValueTableType::iid) &&
-               !Answers(outputType.get(), IGPValueTableType::iid)) {
+    } else if (!AnswersInterface(inputType.get(), IGPValueTableType::iid) &&
+               !AnswersInterface(outputType.get(), IGPValueTableType::iid)) {
         const BString text(TextOf(resolved.get()));
         ComPtr<IGPValue> element;
         if (SUCCEEDED(MakeDataElementFromValue(text.get(), nullptr, 0, element.put())) && element) {
@@ -519,7 +511,7 @@ HRESULT GPUtilities::BuildDefaultOutput(const DefaultOutputRequest& request, IGP
 
     // A member of a raster catalog: "RC" in a workspace, else a named row
     // next to the input.
-    if (Answers(request.input.get(), IDERasterDataset::iid) && ContainsNoCase(path, kRasterCatalogMember)) {
+    if (AnswersInterface(request.input.get(), IDERasterDataset::iid) && ContainsNoCase(path, kRasterCatalogMember)) {
         if (ownWorkspace) {
             base = L"RC";
         } else {
@@ -584,13 +576,13 @@ HRESULT GPUtilities::BuildDefaultOutput(const DefaultOutputRequest& request, IGP
         if (plainFolder || (!ContainsNoCase(workspace, L".gdb") && FileSystemPath(workspace).IsDirectory())) {
             if (!asked.empty())
                 extension = asked;
-            else if (AnswersAny(outputType, kExtensionlessKinds))
+            else if (AnswersAnyInterface(outputType, kExtensionlessKinds))
                 extension.clear();
             else if (kind == kRasterKind)
                 extension = L"tif";
-            else if (Answers(outputType, IDEFeatureClassType::iid))
+            else if (AnswersInterface(outputType, IDEFeatureClassType::iid))
                 extension = L"shp";
-            else if (Answers(outputType, kTextFileKind))
+            else if (AnswersInterface(outputType, kTextFileKind))
                 extension = L"txt";
             else
                 extension = L"dbf";
@@ -605,12 +597,12 @@ HRESULT GPUtilities::BuildDefaultOutput(const DefaultOutputRequest& request, IGP
     const std::wstring suffix = Without(request.suffix, removed);
     if (base != L"RC") {
         base = Without(base, removed);
-        if (!AnswersAny(outputType, kUndottedKinds)) {
+        if (!AnswersAnyInterface(outputType, kUndottedKinds)) {
             base = base.substr(0, base.find(L'.'));
             if (base.empty())
                 base = L"BASE";
         }
-        if (!Answers(outputType, kWorkspaceKind) && StartsWithDigit(base))
+        if (!AnswersInterface(outputType, kWorkspaceKind) && StartsWithDigit(base))
             base.insert(0, L"c");
     }
     if (kind == kAnyKind) {

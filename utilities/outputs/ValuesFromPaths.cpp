@@ -101,17 +101,6 @@ constexpr IID kDatasetKind2 = MakeGuid("{E31254D4-23BC-4053-B6E6-60198607DB91}")
 constexpr UINT kJoinFeaturesText = 4880;
 constexpr UINT kJoinCountText = 4881;
 
-bool Answers(IUnknown* object, REFIID iid) { return AnswersInterface(object, iid); }
-
-template <std::size_t N>
-bool AnswersAny(IUnknown* object, const IID (&kinds)[N])
-{
-    for (const IID& kind : kinds)
-        if (Answers(object, kind))
-            return true;
-    return false;
-}
-
 bool HoldsNoCase(std::wstring_view text, std::wstring_view part)
 {
     return FoldedText(text).find(FoldedText(part)) != std::wstring::npos;
@@ -145,11 +134,11 @@ LONG MemberCount(IGPCompositeDataType* composite)
 // A map type, or a composite with a member that is one.
 bool NamesMaps(IGPDataType* type)
 {
-    if (Answers(type, IGPMapType::iid))
+    if (AnswersInterface(type, IGPMapType::iid))
         return true;
     auto composite = QueryAs<IGPCompositeDataType>(type);
     for (LONG i = 0, n = MemberCount(composite.get()); i < n; ++i)
-        if (Answers(MemberOf(composite.get(), i).get(), IGPMapType::iid))
+        if (AnswersInterface(MemberOf(composite.get(), i).get(), IGPMapType::iid))
             return true;
     return false;
 }
@@ -283,7 +272,7 @@ bool IsJoinTable(IGPValueTableType* table)
     BString firstName;
     BString secondName;
     if (FAILED(table->get_DataType(0, first.put())) || FAILED(table->get_DataType(1, second.put())) ||
-        !Answers(first.get(), IGPFeatureLayerType::iid) || !Answers(second.get(), IGPStringType::iid) ||
+        !AnswersInterface(first.get(), IGPFeatureLayerType::iid) || !AnswersInterface(second.get(), IGPStringType::iid) ||
         FAILED(table->get_DisplayName(0, firstName.put())) || FAILED(table->get_DisplayName(1, secondName.put())))
         return false;
     return EqualsNoCase(firstName.view(), LoadResourceString(kJoinFeaturesText)) &&
@@ -352,9 +341,9 @@ HRESULT GPUtilities::MakeDataElementFromValueEx(BSTR path, IGPDataType* type, LO
         const bool dataKind = isData == VARIANT_TRUE;
         VARIANT_BOOL graph = VARIANT_FALSE;
         (void)ContainsGraphType(type, &graph);
-        const bool recordSet = Answers(type, IGPRecordSetType::iid);
-        const bool map = Answers(type, IGPMapType::iid);
-        const bool layout = Answers(type, IGPLayoutType::iid);
+        const bool recordSet = AnswersInterface(type, IGPRecordSetType::iid);
+        const bool map = AnswersInterface(type, IGPMapType::iid);
+        const bool layout = AnswersInterface(type, IGPLayoutType::iid);
 
         if (mode != 0 || (type && !dataKind && !recordSet && !graph && !map && !layout)) {
             if (!type)
@@ -444,7 +433,7 @@ HRESULT GPUtilities::MakeValueFromPath(BSTR path, IGPDataType* type, LONG mode, 
     // Project items: maps, layouts, layers and standalone tables.
     if (!IsDirectDataPath(text, pure) || documentPath) {
         const bool maps = !type || NamesMaps(type);
-        const bool layouts = Answers(type, IGPLayoutType::iid);
+        const bool layouts = AnswersInterface(type, IGPLayoutType::iid);
         auto mapLookup = [&]() -> bool {
             ComPtr<IUnknown> definition;
             ComPtr<IGPMap> found;
@@ -477,7 +466,7 @@ HRESULT GPUtilities::MakeValueFromPath(BSTR path, IGPDataType* type, LONG mode, 
             if (!parent.empty() &&
                 SUCCEEDED(GetMapMemberFromPathEx(BString(parent).get(), IMEKMLLayer::iid, kmlMember.put(),
                                                  kmlValue.put())) &&
-                Answers(kmlValue.get(), IGPKMLLayer::iid)) {
+                AnswersInterface(kmlValue.get(), IGPKMLLayer::iid)) {
                 auto source = QueryAs<IGPKMLLayerFile>(kmlValue.get());
                 if (source && SUCCEEDED(source->get_KMLFilePath(kmlFile.put()))) {
                     GPCatalogPath sublayer(kmlFile.view());
@@ -488,7 +477,7 @@ HRESULT GPUtilities::MakeValueFromPath(BSTR path, IGPDataType* type, LONG mode, 
                 }
             }
         }
-        if (!found && member && Answers(member.get(), IMELayer::iid)) {
+        if (!found && member && AnswersInterface(member.get(), IMELayer::iid)) {
             ComPtr<IGPLayer> layer;
             if (SUCCEEDED(GetLayerValues(member.get(), layer.put())) && layer)
                 found = layer.query<IGPValue>();
@@ -547,7 +536,7 @@ HRESULT GPUtilities::MakeValueFromPath(BSTR path, IGPDataType* type, LONG mode, 
 
     // How much of the element is read.
     ComPtr<IDEBrowseOptions> options;
-    if (mode == 1 && Answers(type, kLayerOutputType))
+    if (mode == 1 && AnswersInterface(type, kLayerOutputType))
         (void)OxCreateInstance(CLSID_DERetrievalOptions, options);
     if (IsRasterLayerDataType(type) && !workingText.empty()) {
         const std::wstring p(workingText);
@@ -598,20 +587,20 @@ HRESULT GPUtilities::MakeValueFromPath(BSTR path, IGPDataType* type, LONG mode, 
 HRESULT GPUtilities::MakeOutputValue(BSTR path, IGPDataType* type, IGPValue** value)
 {
     auto composite = QueryAs<IGPCompositeDataType>(type);
-    const bool elementType = Answers(type, IDataElementType::iid) ||
-                             (composite && Answers(MemberOf(composite.get(), 0).get(), IDataElementType::iid));
+    const bool elementType = AnswersInterface(type, IDataElementType::iid) ||
+                             (composite && AnswersInterface(MemberOf(composite.get(), 0).get(), IDataElementType::iid));
     if (!elementType)
         return type->CreateValue(path, value);
 
     BString working;
     RETURN_IF_FAILED(GetLongPathForm(BstrView(path), 1, working.put()));
     const std::wstring extension = ExtensionOf(working.view());
-    bool featureClass = Answers(type, IDEFeatureClassType::iid);
-    bool tableKind = Answers(type, IDETableType::iid);
+    bool featureClass = AnswersInterface(type, IDEFeatureClassType::iid);
+    bool tableKind = AnswersInterface(type, IDETableType::iid);
     if (composite && (EqualsNoCase(extension, L".shp") || EqualsNoCase(extension, L".dbf"))) {
         const IID& wanted = EqualsNoCase(extension, L".shp") ? IDEFeatureClassType::iid : IDETableType::iid;
         for (LONG i = 0, n = MemberCount(composite.get()); i < n; ++i)
-            if (Answers(MemberOf(composite.get(), i).get(), wanted)) {
+            if (AnswersInterface(MemberOf(composite.get(), i).get(), wanted)) {
                 (EqualsNoCase(extension, L".shp") ? featureClass : tableKind) = true;
                 break;
             }
@@ -622,10 +611,10 @@ HRESULT GPUtilities::MakeOutputValue(BSTR path, IGPDataType* type, IGPValue** va
     RETURN_IF_FAILED(MakeOutputElementInWorkspace(working.get(), type, element.put(), workspace.put()));
     RETURN_HR_IF_NULL(E_FAIL, element);
     GPCatalogPath catalogPath(CatalogPathOf(element.get()));
-    const bool inFolder = Answers(workspace.get(), kFolderElement);
+    const bool inFolder = AnswersInterface(workspace.get(), kFolderElement);
 
     if (featureClass) {
-        if (!AnswersAny(type, kFeatureClassAsMade)) {
+        if (!AnswersAnyInterface(type, kFeatureClassAsMade)) {
             const bool cloudDatabase = RasterUtil::IsCloudStorage(working.get()) &&
                                        EqualsNoCase(ExtensionOf(CatalogPathOf(workspace.get())), L".gdb");
             if (((!workspace && EqualsNoCase(catalogPath.GetExtension(true), L".shp")) || inFolder) &&
@@ -637,13 +626,13 @@ HRESULT GPUtilities::MakeOutputValue(BSTR path, IGPDataType* type, IGPValue** va
             (void)element->put_CatalogPath(BString(catalogPath.str()).get());
         }
     } else if (tableKind) {
-        if (!Answers(type, kTableAsMade)) {
+        if (!AnswersInterface(type, kTableAsMade)) {
             const std::wstring own = catalogPath.GetExtension(true);
             const bool text = GeoprocessingUtil::IsSupportedTextExtension(catalogPath.str());
             const std::wstring output = text ? own : L".dbf";
             const bool forced = inFolder || (!workspace && EqualsNoCase(own, output));
             if (forced) {
-                const bool typeIsTable = Answers(type, IDETableType::iid);
+                const bool typeIsTable = AnswersInterface(type, IDETableType::iid);
                 if (!output.empty() || !typeIsTable) {
                     catalogPath.SetExtension(output);
                     if (auto file = NewElement(text ? CLSID_DETextFile : CLSID_DEDbaseTable, catalogPath.str()))
@@ -654,11 +643,11 @@ HRESULT GPUtilities::MakeOutputValue(BSTR path, IGPDataType* type, IGPValue** va
             }
             (void)element->put_CatalogPath(BString(catalogPath.str()).get());
         }
-    } else if (Answers(type, kRasterKind)) {
+    } else if (AnswersInterface(type, kRasterKind)) {
         // Used as made.
-    } else if (Answers(type, kWorkspaceKind)) {
+    } else if (AnswersInterface(type, kWorkspaceKind)) {
         const std::wstring own = catalogPath.GetExtension(true);
-        if (Answers(type, kContainerKind)) {
+        if (AnswersInterface(type, kContainerKind)) {
             if (!own.empty())
                 catalogPath = GPCatalogPath(catalogPath.str().substr(0, catalogPath.str().size() - own.size()));
         } else if (own.empty()) {
@@ -693,8 +682,8 @@ HRESULT GPUtilities::MakeOutputElementInWorkspace(BSTR path, IGPDataType* type, 
             // File outputs live in the folder of the database the current
             // workspace names.
             if (EqualsNoCase(extension, L".shp") || EqualsNoCase(extension, L".dbf") ||
-                GeoprocessingUtil::IsSupportedTextExtension(catalogPath) || AnswersAny(type, kBesideDatabaseKinds) ||
-                (Answers(type, kWorkspaceOrFolderKind) && parent.empty()) ||
+                GeoprocessingUtil::IsSupportedTextExtension(catalogPath) || AnswersAnyInterface(type, kBesideDatabaseKinds) ||
+                (AnswersInterface(type, kWorkspaceOrFolderKind) && parent.empty()) ||
                 IsOneOf(extension, kBesideDatabaseExtensions)) {
                 const std::wstring folded = FoldedText(workspace);
                 for (std::wstring_view database : kDatabaseExtensions) {
@@ -728,7 +717,7 @@ HRESULT GPUtilities::MakeOutputElementInWorkspace(BSTR path, IGPDataType* type, 
 
             if (made) {
                 std::wstring file;
-                if (Answers(made.get(), kFolderElement)) {
+                if (AnswersInterface(made.get(), kFolderElement)) {
                     file = GPCatalogPath(catalogPath).GetFile();
                 } else {
                     BString named;
@@ -741,7 +730,7 @@ HRESULT GPUtilities::MakeOutputElementInWorkspace(BSTR path, IGPDataType* type, 
                 *workspaceElement = made.detach();
             }
         }
-        if (Answers(type, kLasDatasetKind)) {
+        if (AnswersInterface(type, kLasDatasetKind)) {
             GPCatalogPath las(catalogPath);
             las.SetExtension(L".lasd");
             catalogPath = las.str();
@@ -749,7 +738,7 @@ HRESULT GPUtilities::MakeOutputElementInWorkspace(BSTR path, IGPDataType* type, 
         ComPtr<IGPValue> created;
         RETURN_IF_FAILED(type->CreateValue(BString(catalogPath).get(), created.put()));
         auto made = QueryAs<IDataElement>(created.get());
-        if (made && Answers(type, kLayerOutputType)) {
+        if (made && AnswersInterface(type, kLayerOutputType)) {
             GPCatalogPath layerFile(CatalogPathOf(made.get()));
             if (layerFile.GetExtension(true).empty()) {
                 layerFile.SetExtension(L".lyrx");
@@ -896,7 +885,7 @@ HRESULT GPUtilities::OpenDatasetOfKind(BSTR path, REFIID kind, IDataset** datase
     CLEAR_OUT_OR_RETURN(dataset);
     ComPtr<IDataset> opened;
     RETURN_IF_FAILED(OpenDatasetFromPath(path, opened.put()));
-    RETURN_HR_IF(E_FAIL, !Answers(opened.get(), kind));
+    RETURN_HR_IF(E_FAIL, !AnswersInterface(opened.get(), kind));
     *dataset = opened.detach();
     return S_OK;
 }
