@@ -81,7 +81,8 @@ public:
     }
 
     // IPersistStream: the tool's name in the stream text form. A run read
-    // from a stream has no tool of its own.
+    // from a stream has no tool, value object or text of its own, also when
+    // it is read into a run that had them.
     HRESULT Load(IStream* stream) override
     {
         RETURN_IF_NULL_OUT(stream);
@@ -90,6 +91,9 @@ public:
             RETURN_IF_FAILED(OxStreamReadText(stream, name));
             RETURN_HR_IF(E_FAIL, name.empty() || name.find(L'\0') != std::wstring::npos);
             SetName(name);
+            tool_.reset();
+            values_.reset();
+            text_ = BString();
             return S_OK;
         });
     }

@@ -7,11 +7,13 @@
 #include "com/activation.h"
 #include "com/com_ptr.h"
 #include "com/storage.h"
+#include "com/stream.h"
 #include "docmodel/CIMDefinitions.h"
 #include "docmodel/LayerDocument.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStreamObject.h"
+#include "oxbase/StreamHelpers.h"
 #include "support/CompoundFiles.h"
 #include "support/TemporaryFolders.h"
 #include "toolrunner/GPFunctionBase.h"
@@ -164,6 +166,33 @@ std::wstring NameOf(IUnknown* member)
     if (auto named = QueryAs<ICIMDefinition>(member))
         (void)named->get_Name(name.put());
     return std::wstring(name.view());
+}
+
+TEST(ObjectStreamTest, ARunReadIntoAUsedRunKeepsNothingOfItsOldState)
+{
+    ComPtr<IMdProcess> saved;
+    ComPtr<IMdProcess> used;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_MdProcess, nullptr, CLSCTX_INPROC_SERVER, IMdProcess::iid, saved.put_void()));
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_MdProcess, nullptr, CLSCTX_INPROC_SERVER, IMdProcess::iid, used.put_void()));
+    ComPtr<IStream> stream;
+    ASSERT_EQ(S_OK, CreateMemoryStream(stream.put()));
+    // The saved run takes its tool's name from a stream text.
+    ComPtr<IStream> named;
+    ASSERT_EQ(S_OK, CreateMemoryStream(named.put()));
+    ASSERT_EQ(S_OK, OxStreamWriteText(named.get(), L"Clip"));
+    ASSERT_EQ(S_OK, named->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr));
+    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(saved.get())->Load(named.get()));
+    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(saved.get())->Save(stream.get(), TRUE));
+    ASSERT_EQ(S_OK, stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr));
+
+    ASSERT_EQ(S_OK, QueryAs<IMdProcessText>(used.get())->put_Text(BString(L"old text").get()));
+    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(used.get())->Load(stream.get()));
+    BString name;
+    BString text;
+    ASSERT_EQ(S_OK, QueryAs<IGPProcessDetails>(used.get())->get_Name(name.put()));
+    ASSERT_EQ(S_OK, QueryAs<IMdProcessText>(used.get())->get_Text(text.put()));
+    EXPECT_EQ(L"Clip", name.view());
+    EXPECT_EQ(L"", text.view());
 }
 
 TEST(ResultFileTest, ReadsTheRunsLayersAndTablesOfANewerResultFile)
