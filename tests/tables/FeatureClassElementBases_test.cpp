@@ -18,6 +18,8 @@
 #include "support/GdalLayers.h"
 #include "support/ScopedClass.h"
 #include "support/SpatialReferences.h"
+#include "support/TemporaryFolders.h"
+#include "support/TemporaryFolders.h"
 #include "tables/GPFeatureRecordSetLayer.h"
 #include "veltraxis/IFeatureLayerKinds.h"
 #include "veltraxis/IGxFilterInfo.h"
@@ -75,11 +77,7 @@ class DEFeatureClassBaseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("veltraxis-fcbase-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
+        folder_ = NewTemporaryFolder("veltraxis-fcbase-");
         WriteLayers("GPKG", (folder_ / "zones (1).gpkg").string(),
                     {{"zones", wkbPolygon25D, {{"label", OFTString}}, {"POLYGON Z ((0 0 10,4 0 20,4 2 30,0 0 10))"}},
                      {"notes", wkbNone, {{"label", OFTString}}, {}}});

@@ -34,6 +34,7 @@
 #include "support/GdalLayers.h"
 #include "support/ScopedClass.h"
 #include "support/ScopedDocumentService.h"
+#include "support/TemporaryFolders.h"
 #include "support/TlsTestServer.h"
 #include "support/ValueProbes.h"
 #include "tables/CopyObjectThroughStream.h"
@@ -163,11 +164,7 @@ protected:
 
     void SetUp() override
     {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("veltraxis-featureset-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
+        folder_ = NewTemporaryFolder("veltraxis-featureset-");
         WriteLayers("GPKG", (folder_ / "pts.gpkg").string(),
                     {{"points", wkbPoint, {{"label", OFTString}}, {"POINT (8.5 47.4)", "POINT (9 48)"}},
                      {"zones", wkbPolygon25D, {{"label", OFTString}}, {"POLYGON Z ((0 0 10,1 0 20,1 1 30,0 0 10))"}},

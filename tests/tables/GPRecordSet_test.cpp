@@ -17,6 +17,7 @@
 #include "storefound/RecordSetJSON.h"
 #include "support/TlsTestServer.h"
 #include "support/ScopedDocumentService.h"
+#include "support/TemporaryFolders.h"
 #include "support/UtilitiesDoubles.h"
 #include "toolrunner/Download.h"
 #include "support/ValueProbes.h"
@@ -80,11 +81,7 @@ protected:
 
     void SetUp() override
     {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("veltraxis-recordset-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
+        folder_ = NewTemporaryFolder("veltraxis-recordset-");
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
 

@@ -20,6 +20,7 @@
 #include "storefound/TableKinds.h"
 #include "storefound/WorkspaceVersioning.h"
 #include "support/EditFixtures.h"
+#include "support/TemporaryFolders.h"
 #include "support/UtilitiesObjectFixture.h"
 #include "toolrunner/GeoProcessorResult.h"
 #include "viewfound/RepositorySync.h"
@@ -848,9 +849,7 @@ protected:
     void SetUp() override
     {
         EditSessionsTest::SetUp();
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("edit sessions " + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + " Ä&ö");
-        std::filesystem::create_directories(folder_);
+        folder_ = NewTemporaryFolder("edit sessions Ä&ö ");
     }
     void TearDown() override
     {

@@ -5,6 +5,8 @@
 #include "server/Unknown.h"
 #include "veltraxis/DEUtilitiesDefaults.h"
 
+#include "support/TemporaryFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,6 +21,7 @@ namespace fs = std::filesystem;
 using kavo::DatasetCacheGuard;
 using kavo::DEUtilitiesTextGuard;
 using kavo::GPSwitchDir;
+using kavo::testing::NewTemporaryFolder;
 
 // ---------------------------------------------------------------------------
 // GPSwitchDir
@@ -28,10 +31,7 @@ protected:
     void SetUp() override
     {
         original_ = fs::current_path();
-        root_ = fs::temp_directory_path() /
-                ("switchdir-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
+        root_ = NewTemporaryFolder("switchdir-");
         fs::create_directories(root_ / "a");
         fs::create_directories(root_ / "b");
         root_ = fs::canonical(root_);
