@@ -47,10 +47,12 @@ HRESULT ChildNames(IDataElement* element, std::vector<std::wstring>& names)
         EXPECT_FALSE(children);
         return status;
     }
-    EXPECT_TRUE(children);
+    if (!children) {
+        ADD_FAILURE() << "no array for a status of " << status;
+        return status;
+    }
     LONG count = 0;
-    if (children)
-        EXPECT_EQ(S_OK, children->get_Count(&count));
+    EXPECT_EQ(S_OK, children->get_Count(&count));
     for (LONG i = 0; i < count; ++i) {
         ComPtr<IDataElement> child;
         EXPECT_EQ(S_OK, children->get_Element(i, child.put()));

@@ -60,8 +60,9 @@ ComPtr<IGPValue> ImageServiceValue(const std::wstring& text)
 {
     ComPtr<IDataElement> element;
     EXPECT_EQ(S_OK, OxCreateInstance(CLSID_DERasterDataset, element));
-    if (element)
-        EXPECT_EQ(S_OK, element->put_CatalogPath(BString(text).get()));
+    if (!element)
+        return nullptr;
+    EXPECT_EQ(S_OK, element->put_CatalogPath(BString(text).get()));
     return element.query<IGPValue>();
 }
 
