@@ -14,6 +14,7 @@
 #include "storefound/WorkspaceItems.h"
 
 #include <string>
+#include <string_view>
 
 namespace kavo {
 namespace {
@@ -40,6 +41,42 @@ HRESULT AddOwnChildren(IDataElement* element, IDataElementArray* children, bool&
     return S_OK;
 }
 
+// Adds the items that the item catalog of the workspace at the path's
+// grandparent relates to the path, in the catalog's order; E_UNEXPECTED
+// when that workspace has no catalog face.
+HRESULT AddCatalogChildren(IGPUtilities4* utilities, std::wstring_view path, IDataElementArray* children)
+{
+    // The workspace at the grandparent names the path "\PARENT\NAME", of
+    // the parent's last component and the path's.
+    const GPCatalogPath full(path);
+    const GPCatalogPath parent(full.GetPath(false));
+    const std::wstring relativeName = L"\\" + parent.GetFile() + L"\\" + full.GetFile();
+    ComPtr<IDataset> workspace;
+    RETURN_IF_FAILED(utilities->GetWorkspaceFromPath(BString(parent.GetPath(false)).get(), workspace.put()));
+    const auto flag = workspace.query<IWorkspaceItemCatalogFlag>();
+    RETURN_HR_IF(E_UNEXPECTED, !workspace.query<IWorkspace>() || !flag);
+    VARIANT_BOOL keeps = VARIANT_FALSE;
+    RETURN_IF_FAILED(flag->get_KeepsItemCatalog(&keeps));
+    if (keeps == VARIANT_FALSE)
+        return S_OK;
+    const auto catalog = workspace.query<IWorkspaceItemCatalog>();
+    RETURN_HR_IF_NULL(E_UNEXPECTED, catalog);
+    ComPtr<IUnknown> item;
+    RETURN_IF_FAILED(catalog->GetItemByRelativeName(BString(relativeName).get(), item.put()));
+    ComPtr<IEnumWorkspaceItem> related;
+    RETURN_IF_FAILED(catalog->GetRelatedItems(item.get(), kHeldItemsRelation, related.put()));
+    while (related) {
+        ComPtr<IUnknown> next;
+        const HRESULT status = related->Next(next.put());
+        RETURN_IF_FAILED(status);
+        if (status != S_OK || !next)
+            break;
+        if (auto asElement = next.query<IDataElement>())
+            RETURN_IF_FAILED(children->Add(asElement.get()));
+    }
+    return S_OK;
+}
+
 } // namespace
 
 HRESULT GPUtilities::GetChildDataElements(IDataElement* element, IDataElementArray** children)
@@ -54,36 +91,8 @@ HRESULT GPUtilities::GetChildDataElements(IDataElement* element, IDataElementArr
         bool added = false;
         RETURN_IF_FAILED(AddOwnChildren(element, found.get(), added));
         BString path;
-        if (!added && SUCCEEDED(element->get_CatalogPath(path.put())) && path.view().size() >= 2) {
-            // The path's parent P and grandparent G: the workspace at G
-            // knows the items below the path as "\P's name\path's name".
-            const GPCatalogPath full(path.view());
-            const GPCatalogPath parent(full.GetPath(false));
-            const std::wstring relativeName = L"\\" + parent.GetFile() + L"\\" + full.GetFile();
-            ComPtr<IDataset> workspace;
-            RETURN_IF_FAILED(GetWorkspaceFromPath(BString(parent.GetPath(false)).get(), workspace.put()));
-            const auto flag = workspace.query<IWorkspaceItemCatalogFlag>();
-            RETURN_HR_IF(E_UNEXPECTED, !workspace.query<IWorkspace>() || !flag);
-            VARIANT_BOOL keeps = VARIANT_FALSE;
-            RETURN_IF_FAILED(flag->get_KeepsItemCatalog(&keeps));
-            if (keeps != VARIANT_FALSE) {
-                const auto catalog = workspace.query<IWorkspaceItemCatalog>();
-                RETURN_HR_IF_NULL(E_UNEXPECTED, catalog);
-                ComPtr<IUnknown> item;
-                RETURN_IF_FAILED(catalog->GetItemByRelativeName(BString(relativeName).get(), item.put()));
-                ComPtr<IEnumWorkspaceItem> related;
-                RETURN_IF_FAILED(catalog->GetRelatedItems(item.get(), kHeldItemsRelation, related.put()));
-                while (related) {
-                    ComPtr<IUnknown> next;
-                    const HRESULT status = related->Next(next.put());
-                    RETURN_IF_FAILED(status);
-                    if (status != S_OK || !next)
-                        break;
-                    if (auto asElement = next.query<IDataElement>())
-                        RETURN_IF_FAILED(found->Add(asElement.get()));
-                }
-            }
-        }
+        if (!added && SUCCEEDED(element->get_CatalogPath(path.put())) && path.view().size() >= 2)
+            RETURN_IF_FAILED(AddCatalogChildren(this, path.view(), found.get()));
         *children = found.detach();
         return S_OK;
     });
