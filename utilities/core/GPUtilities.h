@@ -1316,6 +1316,11 @@ public:
     HRESULT FindField(IGPValue* value, BSTR name, IField** field) override;
     HRESULT FindFieldEx(IGPValue* value, BSTR name, VARIANT_BOOL unqualified, LONG* index, IField** field) override;
     HRESULT HasField(IUnknown* value, IField* field, VARIANT_BOOL* hasField) override;
+    // Child data elements (utilities/outputs/ChildDataElements.cpp): the
+    // element's own children, else the items that the item catalog of the
+    // workspace two levels up relates to the path; E_UNEXPECTED when that
+    // workspace keeps no catalog face.
+    HRESULT GetChildDataElements(IDataElement* element, IDataElementArray** children) override;
 
     // Service paths (utilities/outputs/ServicePaths.cpp): the data-layer
     // records the clean-up reads, one entry in each of the five lists;

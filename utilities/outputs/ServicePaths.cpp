@@ -14,6 +14,7 @@
 #include "elemfound/RasterKinds.h"
 #include "elemfound/ServiceElements.h"
 #include "gridfound/RasterCompression.h"
+#include "gridfound/RasterSettings.h"
 #include "oxbase/BString.h"
 #include "oxbase/IGPValue.h"
 #include "oxbase/IName.h"
@@ -210,6 +211,37 @@ bool FindConnectionFile(std::wstring_view path, std::wstring& file, std::wstring
     return true;
 }
 
+// Holds the raster settings at 0 and -1 while an image service layer is
+// made and gives them their earlier values back when it goes, on every
+// path out. Without a settings object nothing is held.
+class HeldRasterSettings {
+public:
+    HeldRasterSettings()
+    {
+        if (FAILED(OxCreateInstance(CLSID_RasterSettings, settings_)) || !settings_ ||
+            FAILED(settings_->get_Number(&number_)) || FAILED(settings_->get_Flag(&flag_))) {
+            settings_ = nullptr;
+            return;
+        }
+        (void)settings_->put_Number(0);
+        (void)settings_->put_Flag(VARIANT_TRUE);
+    }
+    ~HeldRasterSettings()
+    {
+        if (!settings_)
+            return;
+        (void)settings_->put_Number(number_);
+        (void)settings_->put_Flag(flag_);
+    }
+    HeldRasterSettings(const HeldRasterSettings&) = delete;
+    HeldRasterSettings& operator=(const HeldRasterSettings&) = delete;
+
+private:
+    ComPtr<IRasterSettings> settings_;
+    LONG number_ = 0;
+    VARIANT_BOOL flag_ = VARIANT_FALSE;
+};
+
 } // namespace
 
 HRESULT GPUtilities::ReservedArrayCall(IUnknown*, IUnknown*, IUnknown*, IUnknown** first, IUnknown** second)
@@ -368,10 +400,14 @@ HRESULT GPUtilities::GetImageServiceDataElement(IUnknown* value, IUnknown** data
     if (value)
         (void)GetServerConnectionName(value, name.put());
     RETURN_HR_IF_NULL(E_FAIL, name);
-    ComPtr<IImageServiceLayerInit> layer;
-    if (FAILED(OxCreateInstance(CLSID_ImageServiceLayer, layer)) || !layer || layer->InitFromName(name.get()) != S_OK)
-        return E_FAIL;
-    auto info = layer.query<IImageServiceLayerInfo>();
+    ComPtr<IImageServiceLayerInfo> info;
+    {
+        const HeldRasterSettings held;
+        ComPtr<IImageServiceLayerInit> layer;
+        if (SUCCEEDED(OxCreateInstance(CLSID_ImageServiceLayer, layer)) && layer &&
+            layer->InitFromName(name.get()) == S_OK)
+            info = layer.query<IImageServiceLayerInfo>();
+    }
     RETURN_HR_IF_NULL(E_FAIL, info);
     *dataLayer = info.query<IUnknown>().detach();
     return S_OK;
@@ -388,11 +424,13 @@ HRESULT GPUtilities::NormalizeImageServiceURL(IUnknown* value, IUnknown** dataLa
     return Boundary([&]() -> HRESULT {
         std::wstring address;
         RETURN_HR_IF(E_FAIL, !NormalizedImageServiceAddress(text.view(), address));
-        // The image service layer would reach its server; it is made only
-        // where the platform provides one.
-        ComPtr<IImageServiceLayerInfo> layer;
-        if (SUCCEEDED(OxCreateInstance(CLSID_ImageServiceLayer, layer)) && layer)
-            *dataLayer = layer.query<IUnknown>().detach();
+        const HeldRasterSettings held;
+        ComPtr<IImageServiceLayerInit> layer;
+        if (FAILED(OxCreateInstance(CLSID_ImageServiceLayer, layer)) || !layer)
+            return S_OK;
+        RETURN_IF_FAILED(layer->put_ServiceURL(BString(address).get()));
+        if (auto info = layer.query<IImageServiceLayerInfo>())
+            *dataLayer = info.query<IUnknown>().detach();
         return S_OK;
     });
 }

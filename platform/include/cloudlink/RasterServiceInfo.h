@@ -1,6 +1,7 @@
 // The raster information of image, coverage, map and tile services as the
-// path parsers read it. The image service layer would connect to its
-// server and is not provided here (its creation fails); the raster opening
+// path parsers read it. The image service layer holds the name object it
+// is connected to, or the address it is given, and reaches no server: it
+// has no service information (get_ServiceInfo fails). The raster opening
 // object (cloudlink/WebServiceConnections.h) answers from connection files.
 //
 // Slots (0-2 are IUnknown's): IImageServiceLayerInit 4 InitFromName;
@@ -20,6 +21,12 @@ struct IImageServiceLayerInit : IUnknown {
     static constexpr IID iid = MakeGuid("{6CA416B1-E160-11D2-9F4E-00C04F6BC78E}");
     VELTRAXIS_RESERVED_SLOT(ImageServiceLayerInit3)
     virtual HRESULT InitFromName(IName* name) = 0;
+    // The service address the layer is to show, in place of a name.
+    virtual HRESULT put_ServiceURL(BSTR) { return E_NOTIMPL; }
+    // What the layer holds: its address (empty without one) and the name
+    // object it is connected to (none: S_FALSE).
+    virtual HRESULT get_ServiceURL(BSTR*) { return E_NOTIMPL; }
+    virtual HRESULT get_ConnectedName(IName**) { return E_NOTIMPL; }
 
 protected:
     ~IImageServiceLayerInit() = default;

@@ -3,6 +3,7 @@
 #pragma once
 
 struct IDataElement;
+struct IDataElementArray;
 // The browse options that callers hand the data element utilities are the
 // retrieval options object (elemfound/DERetrievalOptions.h).
 struct IDEBrowseOptions;

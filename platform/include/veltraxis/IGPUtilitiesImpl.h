@@ -19,7 +19,7 @@
     SLOT(11, GetLayerValueDataset, (IUnknown* value, VARIANT_BOOL wantTable, IUnknown** result)) \
     SLOT(12, GetFields, (IGPValue* value, IFields** fields)) \
     SLOT(13, FindField, (IGPValue* value, BSTR name, IField** field)) \
-    SLOT(14, GetChildDataElements, (IDataElement* element, IArray** children)) \
+    SLOT(14, GetChildDataElements, (IDataElement* element, IDataElementArray** children)) \
     SLOT(15, GetDatasetDisplayName, (IUnknown* object, BSTR* name)) \
     SLOT(16, GetLayerDisplayInfo, (BSTR name, IUnknown** object, IGPLayer** layer)) \
     SLOT(17, GetTableDisplayInfo, (BSTR name, IDataset** member, IUnknown** tableView)) \
