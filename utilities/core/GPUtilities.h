@@ -42,6 +42,7 @@ struct IGPDomain;
 class GPCatalogPath;
 struct IGPOutputService;
 struct IGPVariableManager;
+struct IGPLayerSupport;
 
 namespace kavo {
 
@@ -342,6 +343,14 @@ struct UtilitiesEditSessions {
 struct UtilitiesValidation {
     ComPtr<IArray> currentDependencies;
     std::multimap<std::wstring, std::wstring> dataTypeNames;
+};
+
+// The layer support of every data type factory of the category, in
+// category order, filled at the first need and kept until a reset of
+// level 0.
+struct UtilitiesLayerFactories {
+    BaseArray<IGPLayerSupport*> supports;
+    bool filled = false;
 };
 
 class GPUtilities final : public ConnectionPointContainer,
@@ -1367,6 +1376,15 @@ public:
                               LONG layerId);
     HRESULT AddKMLSublayers(BaseArray<IGPValue*>& values, IGPLayer* layer);
     static bool IsLayerSourceKind2(IUnknown* definition);
+    // The layer value the first data type factory makes for the member's
+    // dataset, with its map and layer names, layer and repository ids and
+    // an empty identifier set; S_OK and none when no factory makes one.
+    // Names left empty, and ids left -1, come from the member's definition.
+    HRESULT MakeLayerValueOfMapMember(IUnknown* member, BSTR mapName, BSTR layerName, LONG layerId,
+                                      LONG repositoryId, IGPLayer** layer);
+    // Fills the data type factory list unless it is filled.
+    HRESULT FillDataTypeFactories();
+    void ReleaseDataTypeFactories();
     // The elevation surface layer value of a source layer: its path, its
     // name and its connection; the dataset's kind and data element for a
     // standard connection, kind 12 for an image service. S_FALSE for a null
@@ -1606,6 +1624,7 @@ private:
     // holds what it unpacked.
     ComPtr<IUnknown> openedPackage_;
     UtilitiesValidation validation_;
+    UtilitiesLayerFactories layerFactories_;
 };
 
 } // namespace kavo
