@@ -36,6 +36,7 @@
 #include "veltraxis/IGPLayerSupport.h"
 #include "veltraxis/ILayerKinds.h"
 #include "viewfound/KMLUtil.h"
+#include "viewfound/LayerKindFaces.h"
 #include "viewfound/MapEngine.h"
 #include "viewfound/Tavrin.h"
 
@@ -120,6 +121,20 @@ std::wstring WithSlashes(std::wstring_view path)
         if (c == L'\\')
             c = L'/';
     return text;
+}
+
+// The kind of data source whose layers give no map member values.
+constexpr LONG kLayerSourceKind2 = 2;
+
+// The table holder a layer face gives as its data source; none when it
+// gives nothing or no holder.
+template <class Face>
+ComPtr<IStandaloneTable> LayerDataSourceOf(Face* face, HRESULT (Face::*give)(IUnknown**))
+{
+    ComPtr<IUnknown> source;
+    if (FAILED((face->*give)(source.put())))
+        return {};
+    return QueryAs<IStandaloneTable>(source.get());
 }
 
 // Adds the text to the list when there is a list.
@@ -321,9 +336,30 @@ HRESULT GPUtilities::SyncFieldDescriptions(IUnknown* object)
 
 bool GPUtilities::IsLayerSourceKind2(IUnknown* definition)
 {
-    // No data source of the platform reports a kind, so only a missing
-    // definition counts as one of kind 2.
-    return definition == nullptr;
+    if (!definition)
+        return true;
+    // The data source behind the definition: the definition itself as a
+    // table holder, unless it names its source; else the source one of its
+    // layer faces gives.
+    ComPtr<IStandaloneTable> source;
+    if (auto named = QueryAs<ICIMSourceKindLayer>(definition))
+        source = LayerDataSourceOf(named.get(), &ICIMSourceKindLayer::get_LayerSource);
+    else
+        source = QueryAs<IStandaloneTable>(definition);
+    if (!source)
+        if (auto feature = QueryAs<ICIMFeatureLayerDefinition>(definition))
+            source = LayerDataSourceOf(feature.get(), &ICIMFeatureLayerDefinition::get_FeatureLayerSource);
+    if (!source)
+        if (auto raster = QueryAs<IRasterAttributeSource>(definition))
+            source = LayerDataSourceOf(raster.get(), &IRasterAttributeSource::get_RasterLayerSource);
+    if (!source)
+        if (auto scene = QueryAs<IMESceneFeatureSource>(definition)) {
+            ComPtr<IUnknown> held;
+            if (SUCCEEDED(scene->get_FeatureSource(held.put())))
+                source = QueryAs<IStandaloneTable>(held.get());
+        }
+    LONG kind = 0;
+    return source && SUCCEEDED(source->get_SourceKind(&kind)) && kind == kLayerSourceKind2;
 }
 
 HRESULT GPUtilities::AddMapMemberValue(BaseArray<IGPValue*>& values, IUnknown* member, BSTR mapName, BSTR layerName,
