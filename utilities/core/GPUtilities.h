@@ -1448,9 +1448,10 @@ public:
     // use it, on every document-model thread (else on the main thread);
     // S_OK with nothing done for one the visited list already holds.
     HRESULT RefreshFeatureDatasetEx(IUnknown* object, IArray* visited);
-    // Whether a value's layer data comes through a service connection;
-    // there are none yet.
-    static bool GetLayerDataConnection(IUnknown* object);
+    // Whether the data behind a value carries the flag its data source
+    // reports (utilities/outputs/ServicePaths.cpp); false for anything
+    // that cannot be resolved.
+    bool GetLayerDataConnection(IUnknown* object);
 
     // Validation (utilities/outputs/Validation.cpp): a tool's parameters,
     // one message per parameter, and one parameter's value.
