@@ -26,7 +26,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -61,7 +60,7 @@ private:
 // Data that reports the connection flag: a dataset that stands for a
 // GeoPackage table, and, when given a path, a data element of that path;
 // with a definition, a map layer over it.
-class FlaggedData final : public IDataset, public IDataConnectionFlag, public IDataElement, public IMELayer {
+class FlaggedData final : public platform::PlatformObject<IDataset, IDataConnectionFlag, IDataElement, IMELayer> {
 public:
     struct Setup {
         ComPtr<IDataset> table;
@@ -74,31 +73,14 @@ public:
         return ComPtr<IUnknown>::attach(static_cast<IDataset*>(new FlaggedData(std::move(setup))));
     }
 
+    // A data element only with a path, a map layer only with a definition.
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        *ppv = nullptr;
-        IUnknown* found = nullptr;
-        if (riid == IUnknown::iid || riid == IDataset::iid)
-            found = static_cast<IDataset*>(this);
-        else if (riid == IDataConnectionFlag::iid)
-            found = static_cast<IDataConnectionFlag*>(this);
-        else if (riid == IDataElement::iid && setup_.path)
-            found = static_cast<IDataElement*>(this);
-        else if (riid == IMELayer::iid && setup_.definition)
-            found = static_cast<IMELayer*>(this);
-        if (!found)
+        if ((riid == IDataElement::iid && !setup_.path) || (riid == IMELayer::iid && !setup_.definition)) {
+            *ppv = nullptr;
             return E_NOINTERFACE;
-        found->AddRef();
-        *ppv = found;
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
+        }
+        return PlatformObject::QueryInterface(riid, ppv);
     }
 
     // IDataset, over the table (IDataElement's name too)
@@ -145,9 +127,8 @@ public:
 
 private:
     explicit FlaggedData(Setup setup) : setup_(std::move(setup)) {}
-    virtual ~FlaggedData() = default;
+    ~FlaggedData() override = default;
     Setup setup_;
-    std::atomic<ULONG> refs_{1};
 };
 
 // A value that names its data: a path text, a name text, and the name that

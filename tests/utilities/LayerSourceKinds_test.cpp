@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <utility>
 #include <string>
 #include <vector>
@@ -55,11 +54,8 @@ ComPtr<IUnknown> HolderOf(LONG kind)
 // reports its own kind; every other face gives the source set for it.
 using Faces = std::vector<std::pair<IID, ComPtr<IUnknown>>>;
 
-class Definition final : public IStandaloneTable,
-                         public ICIMSourceKindLayer,
-                         public ICIMFeatureLayerDefinition,
-                         public IRasterAttributeSource,
-                         public IMESceneFeatureSource {
+class Definition final : public platform::PlatformObject<IStandaloneTable, ICIMSourceKindLayer, ICIMFeatureLayerDefinition,
+                                                         IRasterAttributeSource, IMESceneFeatureSource> {
 public:
     static ComPtr<IUnknown> Make(Faces faces, LONG ownKind = 0)
     {
@@ -68,33 +64,11 @@ public:
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        *ppv = nullptr;
-        IUnknown* found = nullptr;
-        if (riid == IUnknown::iid)
-            found = static_cast<IStandaloneTable*>(this);
-        else if (!Answers(riid))
+        if (riid != IUnknown::iid && !Answers(riid)) {
+            *ppv = nullptr;
             return E_NOINTERFACE;
-        else if (riid == IStandaloneTable::iid)
-            found = static_cast<IStandaloneTable*>(this);
-        else if (riid == ICIMSourceKindLayer::iid)
-            found = static_cast<ICIMSourceKindLayer*>(this);
-        else if (riid == ICIMFeatureLayerDefinition::iid)
-            found = static_cast<ICIMFeatureLayerDefinition*>(this);
-        else if (riid == IRasterAttributeSource::iid)
-            found = static_cast<IRasterAttributeSource*>(this);
-        else if (riid == IMESceneFeatureSource::iid)
-            found = static_cast<IMESceneFeatureSource*>(this);
-        found->AddRef();
-        *ppv = found;
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
+        }
+        return PlatformObject::QueryInterface(riid, ppv);
     }
 
     HRESULT get_Table(ITable** table) override
@@ -124,7 +98,7 @@ public:
 
 private:
     Definition(Faces faces, LONG ownKind) : faces_(std::move(faces)), ownKind_(ownKind) {}
-    ~Definition() = default;
+    ~Definition() override = default;
     bool Answers(const IID& face) const
     {
         for (const auto& entry : faces_)
@@ -143,7 +117,6 @@ private:
 
     Faces faces_;
     LONG ownKind_;
-    std::atomic<ULONG> refs_{1};
 };
 
 TEST(LayerSourceKindsTest, TheSourceIsFoundByTheFirstRouteThatGivesOne)
