@@ -21,8 +21,9 @@ ComPtr<ICatRegister> Categories()
 
 ScopedCategoryClass::ScopedCategoryClass(REFCLSID clsid, REFGUID catid) : clsid_(clsid), catid_(catid)
 {
-    if (auto categories = Categories())
+    if (auto categories = Categories()) {
         EXPECT_EQ(S_OK, categories->RegisterClassImplCategories(clsid_, 1, &catid_));
+    }
 }
 
 ScopedCategoryClass::~ScopedCategoryClass()
