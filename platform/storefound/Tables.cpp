@@ -611,7 +611,8 @@ HRESULT SpatialReferenceOfText(const std::wstring& text, ComPtr<ISpatialReferenc
 
 class TableObject final
     : public platform::PlatformObject<ITable, IDataset, IFeatureClass, IGeoDataset, IFeatureClassLoad,
-                                      ITableGenerations, ITableWrite, ITableObjectIDRows, IDatasetModeFlag, ITableIndexes> {
+                                      ITableGenerations, ITableWrite, ITableObjectIDRows, IDatasetModeFlag, ITableIndexes,
+                                      IDataConnectionFlag> {
 public:
     HRESULT Init(LayerSource source)
     {
@@ -885,6 +886,14 @@ public:
     {
         RETURN_IF_NULL_OUT(flag);
         *flag = VARIANT_TRUE;
+        return S_OK;
+    }
+    // IDataConnectionFlag: no table GDAL opens comes through such a
+    // connection.
+    HRESULT get_ConnectionFlag(VARIANT_BOOL* flag) override
+    {
+        RETURN_IF_NULL_OUT(flag);
+        *flag = VARIANT_FALSE;
         return S_OK;
     }
 

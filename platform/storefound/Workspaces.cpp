@@ -14,6 +14,7 @@
 #include "oxbase/UID.h"
 #include "oxbase/Variant.h"
 #include "geometry/Geometry.h"
+#include "storefound/EditProbes.h"
 #include "storefound/FeatureClassCreation.h"
 #include "storefound/FeatureClassWriting.h"
 #include "storefound/IDatasetLookup.h"
@@ -337,11 +338,11 @@ class WorkspaceObject final
     : public platform::PlatformObject<WorkspaceFace, IFeatureWorkspace, WorkspaceDataset, IDatasetLookup,
                                       IDatasetExistence, ITableNameQualifier, IWorkspaceVersioningParameters,
                                       IWorkspaceEditState, IRasterWorkspace, IWorkspaceRefresh,
-                                      IWorkspaceConnectionEnd, IWorkspaceRegistrations> {
+                                      IWorkspaceConnectionEnd, IWorkspaceRegistrations, IDataConnectionFlag> {
     using Base = platform::PlatformObject<WorkspaceFace, IFeatureWorkspace, WorkspaceDataset, IDatasetLookup,
                                           IDatasetExistence, ITableNameQualifier, IWorkspaceVersioningParameters,
                                           IWorkspaceEditState, IRasterWorkspace, IWorkspaceRefresh,
-                                          IWorkspaceConnectionEnd, IWorkspaceRegistrations>;
+                                          IWorkspaceConnectionEnd, IWorkspaceRegistrations, IDataConnectionFlag>;
 
 public:
     // The versioning face belongs to "Geodatabase" workspaces only; the
@@ -419,6 +420,15 @@ public:
         versioning_ = {a, b, c, d};
         return S_OK;
     }
+    // IDataConnectionFlag: no workspace GDAL opens comes through such a
+    // connection.
+    HRESULT get_ConnectionFlag(VARIANT_BOOL* flag) override
+    {
+        RETURN_IF_NULL_OUT(flag);
+        *flag = VARIANT_FALSE;
+        return S_OK;
+    }
+
     // IWorkspaceEditState: a session is a GDAL transaction of the
     // workspace's dataset, which its open tables write through.
     HRESULT StartEditing(VARIANT_BOOL) override

@@ -194,7 +194,7 @@ private:
     X(ICIMTopologyLayerDefinition) X(ICIMBuildingLayer) X(ICIMDiagramLayer) X(ICIMDiagramLayerDefinition) \
     X(ICIMVoxelLayer) X(ICIMMosaicLayer) X(ICIMTrajectoryLayer) X(ICIMAnnotationLayer)                 \
     X(ICIMDimensionLayer) X(ICIMOrientedImageryLayer) X(IRasterBandCollection) X(ILayerDataSource)       \
-    X(ICIMSourceKindLayer) X(IMEMemberSelection) X(IMemberQueryDefinition)
+    X(ICIMSourceKindLayer) X(IMEMemberSelection) X(IMemberQueryDefinition) X(IStandaloneTable)
 
 #define MAP_OBJECT_BASE(Face) public Face,
 #define MAP_OBJECT_CAST(Face) {&Face::iid, &MapObject::CastTo<Face>},
@@ -270,6 +270,10 @@ public:
     ComPtr<IUnknown> raster;     // a raster layer's band view
     ComPtr<IUnknown> bandSource; // a band view's dataset
     ComPtr<IArray> descriptions;
+    // A definition whose entry tells its data source's kind: the kind, and
+    // the table of the layer's data.
+    LONG sourceKind = 0;
+    ComPtr<IUnknown> sourceTable;
 
     static ComPtr<MapObject> New() { return ComPtr<MapObject>::attach(new MapObject()); }
     template <class Face>
@@ -383,6 +387,19 @@ public:
 
     // ICIMFeatureLayer
     HRESULT get_FeatureClass(IUnknown** held) override { return featureClass.copy_to(held); }
+
+    // IStandaloneTable of a definition with a source kind
+    HRESULT get_Table(ITable** table) override
+    {
+        CLEAR_OUT_OR_RETURN(table);
+        return sourceTable ? sourceTable->QueryInterface(ITable::iid, reinterpret_cast<void**>(table)) : S_FALSE;
+    }
+    HRESULT get_SourceKind(LONG* kind) override
+    {
+        RETURN_IF_NULL_OUT(kind);
+        *kind = sourceKind;
+        return S_OK;
+    }
 
     // ICIMRasterLayer, IRasterLayerEx
     HRESULT get_Raster(IUnknown** held) override { return raster.copy_to(held); }
@@ -625,6 +642,14 @@ private:
         RETURN_IF_FAILED(Selection(entry, *layer));
         OpenData(Utf8(entry, "data"), *kind, *layer, *definition);
         layer->connection = definition->connection;
+        // A definition whose entry tells the kind of its data source holds
+        // that source's table.
+        if (const boost::json::value* source = entry.if_contains("sourceKind")) {
+            RETURN_HR_IF(E_INVALIDARG, !source->is_int64());
+            definition->sourceKind = static_cast<LONG>(source->as_int64());
+            definition->sourceTable = layer->featureClass;
+            definition->faces.insert(IStandaloneTable::iid);
+        }
         layer->definition = ComPtr<IUnknown>(definition->Identity());
 
         if (const boost::json::value* children = entry.if_contains("layers")) {

@@ -42,6 +42,7 @@ struct IGPDomain;
 class GPCatalogPath;
 struct IGPOutputService;
 struct IGPVariableManager;
+struct IGPLayerSupport;
 
 namespace kavo {
 
@@ -342,6 +343,14 @@ struct UtilitiesEditSessions {
 struct UtilitiesValidation {
     ComPtr<IArray> currentDependencies;
     std::multimap<std::wstring, std::wstring> dataTypeNames;
+};
+
+// The layer support of every data type factory of the category, in
+// category order, filled at the first need and kept until a reset of
+// level 0.
+struct UtilitiesLayerFactories {
+    BaseArray<IGPLayerSupport*> supports;
+    bool filled = false;
 };
 
 class GPUtilities final : public ConnectionPointContainer,
@@ -1372,6 +1381,15 @@ public:
                               LONG layerId);
     HRESULT AddKMLSublayers(BaseArray<IGPValue*>& values, IGPLayer* layer);
     static bool IsLayerSourceKind2(IUnknown* definition);
+    // The layer value the first data type factory makes for the member's
+    // dataset, with its map and layer names, layer and repository ids and
+    // an empty identifier set; S_OK and none when no factory makes one.
+    // Names left empty, and ids left -1, come from the member's definition.
+    HRESULT MakeLayerValueOfMapMember(IUnknown* member, BSTR mapName, BSTR layerName, LONG layerId,
+                                      LONG repositoryId, IGPLayer** layer);
+    // Fills the data type factory list unless it is filled.
+    HRESULT FillDataTypeFactories();
+    void ReleaseDataTypeFactories();
     // The elevation surface layer value of a source layer: its path, its
     // name and its connection; the dataset's kind and data element for a
     // standard connection, kind 12 for an image service. S_FALSE for a null
@@ -1435,9 +1453,10 @@ public:
     // use it, on every document-model thread (else on the main thread);
     // S_OK with nothing done for one the visited list already holds.
     HRESULT RefreshFeatureDatasetEx(IUnknown* object, IArray* visited);
-    // Whether a value's layer data comes through a service connection;
-    // there are none yet.
-    static bool GetLayerDataConnection(IUnknown* object);
+    // Whether the data behind a value carries the flag its data source
+    // reports (utilities/outputs/ServicePaths.cpp); false for anything
+    // that cannot be resolved.
+    bool GetLayerDataConnection(IUnknown* object);
 
     // Validation (utilities/outputs/Validation.cpp): a tool's parameters,
     // one message per parameter, and one parameter's value.
@@ -1611,6 +1630,7 @@ private:
     // holds what it unpacked.
     ComPtr<IUnknown> openedPackage_;
     UtilitiesValidation validation_;
+    UtilitiesLayerFactories layerFactories_;
 };
 
 } // namespace kavo

@@ -94,6 +94,7 @@ void GPUtilities::ReleaseLevelZeroMembers()
         delete pair;
     state_.dataLayerPairs.RemoveAll();
     openedPackage_ = nullptr;
+    ReleaseDataTypeFactories();
 }
 
 void GPUtilities::ResetContext()

@@ -574,8 +574,6 @@ HRESULT GPUtilities::RefreshWorkspaceExtensionCache(BSTR path)
     });
 }
 
-bool GPUtilities::GetLayerDataConnection(IUnknown*) { return false; }
-
 HRESULT GPUtilities::RefreshFeatureDataset(IUnknown* object) { return RefreshFeatureDatasetEx(object, nullptr); }
 
 HRESULT GPUtilities::RefreshFeatureDatasetEx(IUnknown* object, IArray* visited)

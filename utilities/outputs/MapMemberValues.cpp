@@ -13,8 +13,10 @@
 #include "docmodel/LayerDocument.h"
 #include "docmodel/ServiceConnections.h"
 #include "elemfound/GPLayer.h"
+#include "elemfound/IGPDataTypeFactory.h"
 #include "layers/LayerKinds.h"
 #include "oxbase/BString.h"
+#include "oxbase/CategoryMgr.h"
 #include "oxbase/IGPValue.h"
 #include "oxbase/IName.h"
 #include "oxbase/OxCreateInstance.h"
@@ -31,8 +33,10 @@
 #include "veltraxis/ICompositeLayerKinds.h"
 #include "veltraxis/IGPCIMRepository.h"
 #include "veltraxis/IGPEnvironment.h"
+#include "veltraxis/IGPLayerSupport.h"
 #include "veltraxis/ILayerKinds.h"
 #include "viewfound/KMLUtil.h"
+#include "viewfound/LayerKindFaces.h"
 #include "viewfound/MapEngine.h"
 #include "viewfound/Tavrin.h"
 
@@ -117,6 +121,20 @@ std::wstring WithSlashes(std::wstring_view path)
         if (c == L'\\')
             c = L'/';
     return text;
+}
+
+// The kind of data source whose layers give no map member values.
+constexpr LONG kLayerSourceKind2 = 2;
+
+// The table holder a layer face gives as its data source; none when it
+// gives nothing or no holder.
+template <class Face>
+ComPtr<IStandaloneTable> LayerDataSourceOf(Face* face, HRESULT (Face::*give)(IUnknown**))
+{
+    ComPtr<IUnknown> source;
+    if (FAILED((face->*give)(source.put())))
+        return {};
+    return QueryAs<IStandaloneTable>(source.get());
 }
 
 // Adds the text to the list when there is a list.
@@ -318,9 +336,30 @@ HRESULT GPUtilities::SyncFieldDescriptions(IUnknown* object)
 
 bool GPUtilities::IsLayerSourceKind2(IUnknown* definition)
 {
-    // No data source of the platform reports a kind, so only a missing
-    // definition counts as one of kind 2.
-    return definition == nullptr;
+    if (!definition)
+        return true;
+    // The data source behind the definition: the definition itself as a
+    // table holder, unless it names its source; else the source one of its
+    // layer faces gives.
+    ComPtr<IStandaloneTable> source;
+    if (auto named = QueryAs<ICIMSourceKindLayer>(definition))
+        source = LayerDataSourceOf(named.get(), &ICIMSourceKindLayer::get_LayerSource);
+    else
+        source = QueryAs<IStandaloneTable>(definition);
+    if (!source)
+        if (auto feature = QueryAs<ICIMFeatureLayerDefinition>(definition))
+            source = LayerDataSourceOf(feature.get(), &ICIMFeatureLayerDefinition::get_FeatureLayerSource);
+    if (!source)
+        if (auto raster = QueryAs<IRasterAttributeSource>(definition))
+            source = LayerDataSourceOf(raster.get(), &IRasterAttributeSource::get_RasterLayerSource);
+    if (!source)
+        if (auto scene = QueryAs<IMESceneFeatureSource>(definition)) {
+            ComPtr<IUnknown> held;
+            if (SUCCEEDED(scene->get_FeatureSource(held.put())))
+                source = QueryAs<IStandaloneTable>(held.get());
+        }
+    LONG kind = 0;
+    return source && SUCCEEDED(source->get_SourceKind(&kind)) && kind == kLayerSourceKind2;
 }
 
 HRESULT GPUtilities::AddMapMemberValue(BaseArray<IGPValue*>& values, IUnknown* member, BSTR mapName, BSTR layerName,
@@ -328,12 +367,9 @@ HRESULT GPUtilities::AddMapMemberValue(BaseArray<IGPValue*>& values, IUnknown* m
 {
     ComPtr<IGPLayer> layer = QueryAs<IGPLayer>(member);
     if (!layer) {
-        RETURN_IF_FAILED(GetLayerValues(member, layer.put()));
-        if (!layer)
+        // A member no factory makes a value of adds nothing; the walk goes on.
+        if (FAILED(MakeLayerValueOfMapMember(member, mapName, layerName, layerId, -1, layer.put())) || !layer)
             return S_OK;
-        (void)layer->put_LayerID(layerId);
-        (void)layer->put_NameString(layerName);
-        (void)layer->put_MapName(mapName);
     }
     RETURN_IF_FAILED(AppendValue(values, layer.get()));
     return QueryAs<IGPKMLLayer>(layer.get()) ? AddKMLSublayers(values, layer.get()) : S_OK;
@@ -509,6 +545,98 @@ HRESULT GPUtilities::AddMapMemberTree(ICIMRepository* repository, std::wstring_v
         RETURN_IF_FAILED(AddMapMemberTree(repository, joined, members, contexts, paths, found.get(), context));
     }
     return S_OK;
+}
+
+// The data type factories' layer support, asked in category order for the
+// layer values of map members.
+HRESULT GPUtilities::FillDataTypeFactories()
+{
+    if (layerFactories_.filled)
+        return S_OK;
+    const HRESULT status = Boundary([&]() -> HRESULT {
+        CategoryMgr factories(CATID_GPDataTypeFactories);
+        for (;;) {
+            ComPtr<IGPDataTypeFactory> factory;
+            const HRESULT next = factories.CreateNext(factory);
+            RETURN_IF_FAILED(next);
+            if (next != S_OK || !factory)
+                return S_OK;
+            auto support = factory.query<IGPLayerSupport>();
+            if (!support)
+                continue;
+            RETURN_HR_IF(E_OUTOFMEMORY, !layerFactories_.supports.Add(support.get()));
+            (void)support.detach();
+        }
+    });
+    // A walk that broke off is made again in full at the next need.
+    if (FAILED(status)) {
+        ReleaseDataTypeFactories();
+        return status;
+    }
+    layerFactories_.filled = true;
+    return S_OK;
+}
+
+void GPUtilities::ReleaseDataTypeFactories()
+{
+    layerFactories_.supports.ReleaseAndRemoveAll();
+    layerFactories_.filled = false;
+}
+
+HRESULT GPUtilities::MakeLayerValueOfMapMember(IUnknown* member, BSTR mapName, BSTR layerName, LONG layerId,
+                                               LONG repositoryId, IGPLayer** layer)
+{
+    RETURN_HR_IF(E_POINTER, !member || !layer);
+    *layer = nullptr;
+    return Boundary([&]() -> HRESULT {
+        auto definition = QueryAs<ICIMDefinition>(member);
+        if (!definition)
+            (void)GetMapMemberDefinition(member, definition.put());
+        RETURN_HR_IF_NULL(E_FAIL, definition);
+
+        // Names not given, and ids not known, come from the definition's
+        // place in its map; a repository id given wins.
+        BString map(BstrView(mapName));
+        BString name(BstrView(layerName));
+        LONG repository = repositoryId;
+        if (map.empty() || name.empty()) {
+            LONG foundRepository = -1;
+            LONG foundId = -1;
+            BString foundMap, foundName;
+            (void)GetMapAndIDFromCIMPathEx(definition.get(), -1, &foundRepository, foundMap.put(), &foundId,
+                                           foundName.put());
+            map = std::move(foundMap);
+            name = std::move(foundName);
+            if (foundId != -1)
+                layerId = foundId;
+            if (repository == -1)
+                repository = foundRepository;
+        }
+
+        ComPtr<IDataset> dataset;
+        (void)GetDatasetFromLayerValue(nullptr, member, dataset.put());
+        if (layerId == -1)
+            if (auto mapLayer = QueryAs<IMELayer>(dataset.get()))
+                (void)mapLayer->get_LayerID(&layerId);
+
+        RETURN_IF_FAILED(FillDataTypeFactories());
+        for (IGPLayerSupport* support : layerFactories_.supports) {
+            ComPtr<IGPLayer> made;
+            if (FAILED(support->CreateLayerValue(dataset.get(), made.put())) || !made)
+                continue;
+            ComPtr<IFIDSet> empty;
+            RETURN_IF_FAILED(OxCreateInstance(CLSID_FIDSet, empty));
+            RETURN_IF_FAILED(made->put_LayerID(layerId));
+            RETURN_IF_FAILED(made->put_NameString(name.get()));
+            RETURN_IF_FAILED(made->put_MapName(map.get()));
+            RETURN_IF_FAILED(made->putref_FIDSet(empty.get()));
+            if (auto second = made.query<IGPLayer2>())
+                RETURN_IF_FAILED(second->put_RepID(repository));
+            *layer = made.detach();
+            return S_OK;
+        }
+        return S_OK;
+    });
 }
 
 } // namespace kavo

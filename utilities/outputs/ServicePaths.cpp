@@ -9,8 +9,11 @@
 #include "com/errorinfo.h"
 #include "com/errors.h"
 #include "com/files.h"
+#include "docmodel/CIMDefinitions.h"
+#include "docmodel/DataConnection.h"
 #include "docmodel/ServiceConnections.h"
 #include "elemfound/DataElement.h"
+#include "elemfound/GPLayer.h"
 #include "elemfound/RasterKinds.h"
 #include "elemfound/ServiceElements.h"
 #include "gridfound/RasterCompression.h"
@@ -19,9 +22,17 @@
 #include "oxbase/IGPValue.h"
 #include "oxbase/IName.h"
 #include "oxbase/OxCreateInstance.h"
+#include "storefound/EditProbes.h"
 #include "storefound/ITable.h"
+#include "storefound/NameValue.h"
+#include "storefound/WorkspaceVersioning.h"
+#include "toolrunner/IGPTableView.h"
+#include "toolrunner/LayerConnections.h"
+#include "toolrunner/StandardizeCatalogPath.h"
 #include "utilities/core/UtilitiesHelpers.h"
+#include "viewfound/MapEngine.h"
 #include "viewfound/ServiceConnections.h"
+#include "viewfound/Tavrin.h"
 
 #include <array>
 #include <cwctype>
@@ -35,6 +46,8 @@ constexpr std::wstring_view kHttp = L"http://";
 constexpr std::wstring_view kHttps = L"https://";
 constexpr std::wstring_view kRest = L"/rest";
 constexpr std::wstring_view kConnectionFileExtension = L".rud";
+// Data the layer data test never traces.
+constexpr std::wstring_view kParquetExtension = L".parquet";
 
 // The service kinds a path below a connection file may end in.
 constexpr std::array<std::wstring_view, 6> kServiceExtensions = {
@@ -433,6 +446,110 @@ HRESULT GPUtilities::NormalizeImageServiceURL(IUnknown* value, IUnknown** dataLa
             *dataLayer = info.query<IUnknown>().detach();
         return S_OK;
     });
+}
+
+// The data behind a layer or table value, map member, dataset, data
+// element or definition, traced to the object whose flag tells whether its
+// data comes through a connection of its own.
+bool GPUtilities::GetLayerDataConnection(IUnknown* value)
+{
+    if (!value)
+        return false;
+    bool flagged = false;
+    (void)Boundary([&]() -> HRESULT {
+        ComPtr<ICIMDefinition> definition;
+        if (QueryAs<IGPLayer>(value) || QueryAs<IGPTableView>(value))
+            definition = DefinitionOfLayerOrTableView(value);
+        else if (FAILED(GetMapMemberDefinition(value, definition.put())) || !definition)
+            definition = QueryAs<ICIMDefinition>(value);
+        if (definition && QueryAs<ICIMDetachedDefinition>(definition.get()))
+            return S_OK;
+
+        ComPtr<IDataset> dataset = QueryAs<IDataset>(value);
+        BString text;
+        if (dataset || definition)
+            (void)GetDatasetDisplayName(value, text.put());
+
+        ComPtr<ICIMDataConnection> connection;
+        if (definition) {
+            ComPtr<ICIMDisplayTableDefinition> displayTable;
+            ComPtr<IUnknown> found;
+            if (Tavrin::GetDisplayTableFromLayer(definition.get(), displayTable.put()) == S_OK && displayTable &&
+                SUCCEEDED(GeoprocessingUtil::GetDataConnectionFromDataElement(displayTable.get(), found.put())))
+                connection = QueryAs<ICIMDataConnection>(found.get());
+            ComPtr<ICIMDataConnection> base;
+            if (connection && SUCCEEDED(Tavrin::GetBaseTableDataConnection(connection.get(), base.put())) && base &&
+                base.get() != connection.get())
+                connection = base;
+        }
+
+        if (auto element = QueryAs<IDataElement>(value)) {
+            BString path;
+            (void)element->get_CatalogPath(path.put());
+            if (EndsWithNoCase(path.view(), kParquetExtension))
+                return S_OK;
+            ComPtr<IDataset> served;
+            if (FAILED(GetServiceDataPath(value, served.put())))
+                SetErrorInfo(0, nullptr);
+            if (served) {
+                ComPtr<ICIMDataConnection> ofServed;
+                if (auto table = QueryAs<ITable>(served.get());
+                    table && SUCCEEDED(Tavrin::GetDataConnectionFromTable(table.get(), ofServed.put())) && ofServed)
+                    connection = ofServed;
+                if (!dataset)
+                    dataset = served;
+            }
+        }
+        const auto nameValue = QueryAs<INameValue>(value);
+        if (!dataset && !connection && !nameValue)
+            return S_OK;
+
+        // The data: the dataset the connection opens, else the value's own.
+        ComPtr<IDataset> data;
+        if (connection) {
+            ComPtr<IUnknown> opened;
+            if (SUCCEEDED(Tavrin::GetDatasetFromDataConnection(connection.get(), opened.put())))
+                data = QueryAs<IDataset>(opened.get());
+            else
+                SetErrorInfo(0, nullptr);
+        }
+        if (!data)
+            data = dataset;
+
+        if (text.empty())
+            if (auto gpValue = QueryAs<IGPValue>(value))
+                (void)gpValue->GetAsText(text.put());
+        if (nameValue) {
+            BString named;
+            if (FAILED(nameValue->get_PathText(named.put())) || named.empty())
+                (void)nameValue->get_NameText(named.put());
+            text = std::move(named);
+        }
+        if (text.empty())
+            return S_OK;
+        BString standard;
+        RETURN_IF_FAILED(GeoprocessingUtil::StandardizeCatalogPath(text.get(), standard.put(), false));
+
+        VARIANT_BOOL flag = VARIANT_FALSE;
+        if (nameValue) {
+            ComPtr<IUnknown> opened;
+            auto name = QueryAs<IName>(value);
+            if (!name || FAILED(name->Open(opened.put()))) {
+                SetErrorInfo(0, nullptr);
+                return S_OK;
+            }
+            if (auto state = QueryAs<IWorkspaceEditState>(opened.get()))
+                (void)state->IsBeingEdited(&flag);
+        } else {
+            if (!data && FAILED(GetWorkspaceFromPath(standard.get(), data.put())))
+                SetErrorInfo(0, nullptr);
+            if (auto source = QueryAs<IDataConnectionFlag>(data.get()))
+                (void)source->get_ConnectionFlag(&flag);
+        }
+        flagged = flag == VARIANT_TRUE;
+        return S_OK;
+    });
+    return flagged;
 }
 
 } // namespace kavo

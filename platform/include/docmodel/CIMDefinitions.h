@@ -98,3 +98,7 @@ protected:
 inline constexpr CLSID CLSID_CIMTableDefinition = MakeGuid("{B96E2B37-E22A-51A8-8341-EAB5FD7D6675}");
 // A field description: ICIMFieldDescription.
 inline constexpr CLSID CLSID_CIMFieldDescription = MakeGuid("{5837D5C5-A897-5138-AA94-FA1EF9E7C0E5}");
+
+// A definition whose data the layer data operations leave alone, whatever
+// it names.
+VELTRAXIS_MARKER_INTERFACE(ICIMDetachedDefinition, "{7C905607-B9FF-4F6A-B811-6680114D7C85}")

@@ -1,6 +1,7 @@
 // What workspaces, datasets and tables may tell about how they are edited.
-// The workspaces and tables GDAL opens answer none of these; each reader
-// takes the default its caller names for an interface not answered.
+// The workspaces and tables GDAL opens answer none of these but the data
+// connection flag at the end; each reader takes the default its caller
+// names for an interface not answered.
 //
 // Slots (0-2 are IUnknown's; each face below has its operations from 3 on,
 // in the order written). A dataset's value for the local-database test is
@@ -46,6 +47,17 @@ VELTRAXIS_FLAG_FACE(IDatasetProbeE, "{2840C37D-0513-11D4-9FA7-00C04F6BDF0C}")
 VELTRAXIS_FLAG_FACE(IDatasetProbeF, "{6905959D-1041-44F0-ADB9-2AEA9036CD59}")
 
 #undef VELTRAXIS_FLAG_FACE
+
+// Whether a dataset's or workspace's data comes through a connection the
+// layer data operations leave alone. The workspaces and tables GDAL opens
+// answer it, with false.
+struct IDataConnectionFlag : IUnknown {
+    static constexpr IID iid = MakeGuid("{448C5D21-9746-11D1-89E2-006097AFF44E}");
+    virtual HRESULT get_ConnectionFlag(VARIANT_BOOL* flag) = 0;
+
+protected:
+    ~IDataConnectionFlag() = default;
+};
 
 // The local-database test of a workspace.
 struct ILocalDatabaseTest : IUnknown {

@@ -118,10 +118,23 @@ VELTRAXIS_MARKER_INTERFACE(IMEBuildingSceneLayer, "{C898552E-7E07-49CA-92B7-9035
 VELTRAXIS_MARKER_INTERFACE(IMEBuildingSceneDisciplineLayer, "{278B9D2A-68A7-4CB8-9830-EA0C84E2743B}")
 VELTRAXIS_MARKER_INTERFACE(IRasterLayerSource, "{E06D5555-C89A-442A-800E-800E9AD1901B}")
 // A raster layer's attribute table source: the object that holds the table
-// (none by default).
+// (none by default); its 85th operation gives the layer's data source
+// (a table holder, none by default).
 struct IRasterAttributeSource : IUnknown {
     static constexpr IID iid = MakeGuid("{F5D9FCE5-AFAD-4A2A-A268-914213B4DC22}");
     virtual HRESULT get_AttributeSource(IUnknown** source)
+    {
+        if (source)
+            *source = nullptr;
+        return E_NOTIMPL;
+    }
+    VELTRAXIS_RESERVED_SLOTS(RasterAttributeSource, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                             20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39,
+                             40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59,
+                             60, 61, 62, 63, 64, 65, 66)
+    VELTRAXIS_RESERVED_SLOTS(RasterAttributeSource, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80,
+                             81, 82, 83, 84, 85, 86)
+    virtual HRESULT get_RasterLayerSource(IUnknown** source)
     {
         if (source)
             *source = nullptr;
@@ -138,7 +151,43 @@ VELTRAXIS_MARKER_INTERFACE(ICIMKnowledgeGraphLayer, "{39504364-9901-438C-A6BD-8E
 VELTRAXIS_MARKER_INTERFACE(ICIMDimensionLayer, "{C377384F-D2DD-4CFB-8E68-F7F98B203984}")
 VELTRAXIS_MARKER_INTERFACE(ICIMCatalogDynamicGroupLayer, "{60700F06-766C-4EBB-9EDA-1239955CD65D}")
 VELTRAXIS_MARKER_INTERFACE(ICIMOrientedImageryLayer, "{E3F5E608-D2FA-428C-BC5A-2B6D379430FB}")
-VELTRAXIS_MARKER_INTERFACE(ICIMSourceKindLayer, "{53147136-1A38-4EED-AE79-F3CD4683778E}")
+// A definition whose data source (a table holder, none by default) its
+// 119th operation gives.
+struct ICIMSourceKindLayer : IUnknown {
+    static constexpr IID iid = MakeGuid("{53147136-1A38-4EED-AE79-F3CD4683778E}");
+    VELTRAXIS_RESERVED_SLOTS(SourceKindLayer, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                             21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40,
+                             41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60,
+                             61, 62, 63, 64, 65, 66)
+    VELTRAXIS_RESERVED_SLOTS(SourceKindLayer, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82,
+                             83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101,
+                             102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117,
+                             118, 119, 120)
+    virtual HRESULT get_LayerSource(IUnknown** source)
+    {
+        if (source)
+            *source = nullptr;
+        return E_NOTIMPL;
+    }
+
+protected:
+    ~ICIMSourceKindLayer() = default;
+};
+// A feature layer's definition: its 87th operation gives its data source
+// (a table holder).
+struct ICIMFeatureLayerDefinition : IUnknown {
+    static constexpr IID iid = MakeGuid("{60400C88-D539-492B-8421-C87929911BA9}");
+    VELTRAXIS_RESERVED_SLOTS(FeatureLayerDefinition, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
+                             19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38,
+                             39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58,
+                             59, 60, 61, 62, 63, 64, 65, 66)
+    VELTRAXIS_RESERVED_SLOTS(FeatureLayerDefinition, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80,
+                             81, 82, 83, 84, 85, 86, 87, 88)
+    virtual HRESULT get_FeatureLayerSource(IUnknown** source) = 0;
+
+protected:
+    ~ICIMFeatureLayerDefinition() = default;
+};
 VELTRAXIS_MARKER_INTERFACE(ICIMVoxelLayer, "{E9E3DCE6-5A24-4D87-824E-043A602EFE78}")
 
 // Faces that hand out a data connection.

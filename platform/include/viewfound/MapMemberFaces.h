@@ -2,6 +2,7 @@
 // alone and use through their first operation only.
 #pragma once
 
+#include "com/InterfaceMacros.h"
 #include "com/unknown.h"
 
 struct ITable;
@@ -23,6 +24,15 @@ struct IStandaloneTable : IUnknown {
     // order; a holder that always has its table has nothing to do.
     virtual HRESULT PrepareTable() { return S_OK; }
     virtual HRESULT ConnectTable() { return S_OK; }
+    VELTRAXIS_RESERVED_SLOTS(StandaloneTable, 6, 7, 8, 9, 10, 11, 12, 13, 14)
+    // The kind of the data source (13th operation); a holder that tells
+    // none answers E_NOTIMPL and 0.
+    virtual HRESULT get_SourceKind(LONG* kind)
+    {
+        if (kind)
+            *kind = 0;
+        return E_NOTIMPL;
+    }
 
 protected:
     ~IStandaloneTable() = default;

@@ -6,7 +6,7 @@
 //      {"name": "Points", "displayName": "Town points", "layerKind": "Feature",
 //       "data": "city.gpkg/points", "layerId": 3,
 //       "fields": [{"name": "fid", "alias": "Id", "visible": false, "ratio": false}],
-//       "selection": [1, 4], "definitionQuery": "code > 2"},
+//       "selection": [1, 4], "definitionQuery": "code > 2", "sourceKind": 1},
 //      {"name": "Transport", "kind": "group", "layers": [member, ...]},
 //      {"name": "Cat", "layerKind": "Catalog", "sublayers": ["Transport\\Roads", ""]}]}]}
 //
@@ -14,7 +14,9 @@
 // case) says which faces the layer and its definition answer; without one a
 // group is a plain group and any other member a feature layer. A selection
 // (IMEMemberSelection) and a definition query (IMemberQueryDefinition) make
-// the layer answer their faces. An unknown
+// the layer answer their faces. A "sourceKind" number makes the definition
+// a table holder (IStandaloneTable) of the layer's data that reports that
+// kind of data source. An unknown
 // word, a member "kind" other than "layer" or "group", or child layers of a
 // member that is no group refuses the file. The data path "data" is
 // relative to the project file's folder, and one that is absolute, climbs
