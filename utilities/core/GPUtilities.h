@@ -232,6 +232,8 @@ struct UtilitiesOptions {
     ComPtr<IUnknown> resultArrays[2];
     // Whether image service connections make elevation surface layers.
     bool imageServiceElevation = true;
+    // Whether the context map's members include its elevation source layers.
+    bool elevationListing = true;
 };
 
 // The names of the three memory workspaces.
@@ -1377,6 +1379,9 @@ public:
     // existing share; a UNC path only when its server and share exist.
     HRESULT UNCShareExists(BSTR path, VARIANT_BOOL* exists) override;
     HRESULT SyncFieldDescriptions(IUnknown* object) override;
+    // The metadata of a map member's data: through its document-model
+    // definition's connection, else its own metadata face.
+    HRESULT GetMetadataOfMapMember(IUnknown* value, IPropertySet** metadata) override;
 
     // Edit sessions (EditSessions.cpp)
     HRESULT CheckEditSession(IUnknown* object, VARIANT_BOOL startOperation, const wchar_t* text, VARIANT_BOOL force,
@@ -1560,6 +1565,9 @@ private:
 
     // Services
     void FindFrameworkService(int kind);
+    // A member of no map-member record renewed through the selection
+    // service: S_FALSE without a service or a map index.
+    HRESULT RefreshThroughSelectionService(ICIMDefinition* definition);
 
     // The collected-objects array, made on first use.
     HRESULT CollectedObjects();
