@@ -25,6 +25,7 @@
 #include "support/ScopedClassList.h"
 #include "support/TemporaryFolders.h"
 #include "support/UtilitiesObjectFixture.h"
+#include "support/ValueProbes.h"
 #include "veltraxis/ILayerKinds.h"
 #include "viewfound/MapEngine.h"
 
@@ -92,19 +93,6 @@ std::wstring NameStringOf(IUnknown* value)
     if (auto layer = QueryAs<IGPLayer>(value))
         (void)layer->get_NameString(text.put());
     return text.str();
-}
-
-std::vector<std::wstring> Texts(IStringArray* list)
-{
-    std::vector<std::wstring> texts;
-    LONG count = 0;
-    EXPECT_EQ(S_OK, list->get_Count(&count));
-    for (LONG i = 0; i < count; ++i) {
-        BString text;
-        EXPECT_EQ(S_OK, list->get_Element(i, text.put()));
-        texts.push_back(text.str());
-    }
-    return texts;
 }
 
 // The wanted path is the container and the layer's name, letter case and

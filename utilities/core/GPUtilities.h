@@ -630,7 +630,9 @@ public:
     HRESULT GetRepository(IUnknown** repository, LONG* index) override;
     // The open project's path; E_FAIL and an empty text without one.
     HRESULT GetAppRepositoryPath(BSTR* path) override;
-    // No map is open here: E_FAIL and no layer.
+    // The layer value of the context map's elevation source layer that the
+    // path names ("[ELEVATION_SURFACE_LAYER]\surface\layer"); E_FAIL when none
+    // matches or the path has no such prefix (MapMemberValues.cpp).
     HRESULT GetElevationSourceLayers(BSTR path, IGPElevationSurfaceLayer** layer) override;
     HRESULT NotifyServiceOfAppRepository() override;
     HRESULT get_LayerDataTypeCache(IUnknown** cache) override;
@@ -1357,7 +1359,8 @@ public:
     HRESULT RefreshLayerSelection(IUnknown* value, VARIANT_BOOL apply) override;
     // A layer or table view value's selection cleared and given to its
     // records; for a map layer or standalone table with a record, the
-    // records of the same data and path given its member (S_OK).
+    // records of the same data and path given its member (S_OK), and one
+    // without a record renewed through the selection service.
     HRESULT RefreshMapMemberRegistration(IUnknown* object) override;
     HRESULT GetMapMemberValues(VARIANT_BOOL flag, IEnumGPValue** values) override;
     HRESULT CollectContextMapMembers(IArray** members, IStringArray** contexts, IStringArray** paths);

@@ -7,6 +7,7 @@
 #include "com/casefold.h"
 #include "com/errors.h"
 #include "com/files.h"
+#include "dataelements/CatalogPaths.h"
 #include "docmodel/CIMDefinitions.h"
 #include "docmodel/CIMRepository.h"
 #include "docmodel/DataConnection.h"
@@ -544,15 +545,6 @@ std::wstring ElevationSurfaceLayerPrefix()
     return L"[" + std::wstring(LoadResourceString(kElevationSurfaceLayerText)) + L"]";
 }
 
-std::wstring WithBackslashes(std::wstring_view path)
-{
-    std::wstring text(path);
-    for (wchar_t& c : text)
-        if (c == L'/')
-            c = L'\\';
-    return text;
-}
-
 // The elevation surfaces of a live map, and all their source layers; both
 // null when the map has none.
 struct SourceLayers {
@@ -598,6 +590,9 @@ ComPtr<ICIMDataConnection> ConnectionOf(IUnknown* definition)
     return QueryAs<ICIMDataConnection>(held.get());
 }
 
+// The layer values of the source layers of the map's elevation surfaces,
+// added to the members with the context path in list A; list B names none
+// of them. A source layer that makes no value is passed over.
 HRESULT AddElevationSourceLayers(GPUtilities& utilities, ICIMRepository* repository, IUnknown* map, IArray* members,
                                  IStringArray* contexts, std::wstring_view context)
 {
@@ -676,7 +671,7 @@ HRESULT GPUtilities::GetElevationSourceLayers(BSTR path, IGPElevationSurfaceLaye
         RETURN_HR_IF(E_FAIL, !found.layers || FAILED(found.layers->get_Count(&count)));
         // What follows the prefix's "]" and the separator after it.
         const std::size_t start = std::min(text.find(L']') + 2, text.size());
-        const std::wstring wanted = WithBackslashes(text.substr(start));
+        const std::wstring wanted = Backslashed(text.substr(start));
         for (LONG i = 0; i < count; ++i) {
             ComPtr<IUnknown> source;
             if (FAILED(found.layers->get_Element(i, source.put())) || !source)
@@ -685,7 +680,7 @@ HRESULT GPUtilities::GetElevationSourceLayers(BSTR path, IGPElevationSurfaceLaye
             std::wstring own(parts.name.view());
             if (!parts.container.view().empty())
                 own = std::wstring(parts.container.view()) + L"\\" + own;
-            if (!EqualsNoCase(WithBackslashes(own), wanted))
+            if (!EqualsNoCase(Backslashed(own), wanted))
                 continue;
             ComPtr<IGPElevationSurfaceLayer> value;
             (void)MakeElevationSurfaceLayerValue(text, parts.name.get(), ConnectionOf(parts.definition.get()).get(),
