@@ -3,15 +3,20 @@
 // with the project as the host's. No exception may escape; a project that
 // reads lists maps of known types and modes only; each item's name gives a
 // value of the first item of that name (letter case aside), which stores
-// and writes itself in forms that read back as an equal value.
+// and writes itself in forms that read back as an equal value; every
+// elevation source layer of a map has a named definition and, at most, a
+// named container.
 #include "ValueFuzzing.h"
 
 #include "com/casefold.h"
 #include "com/utf8.h"
 #include "docmodel/MapTypes.h"
+#include "docmodel/CIMDefinitions.h"
 #include "docmodel/ProjectRepository.h"
 #include "elemfound/XmlSerialize.h"
+#include "storefound/ITable.h"
 #include "tables/GPReport.h"
+#include "viewfound/ElevationSurfaces.h"
 
 #include <cstdint>
 #include <string>
@@ -96,6 +101,35 @@ void CheckValueOf(const CLSID& valueClass, const std::vector<Item>& items, const
     VALUE_FUZZ_CHECK(SameValue(value.get(), read.get()) && SameValue(read.get(), value.get()));
 }
 
+void CheckElevationSurfaces(IVirtualCIMRepository* project)
+{
+    ComPtr<IEnumCIMObject> maps;
+    VALUE_FUZZ_CHECK(project->GetDefinitionsOfKind(kCIMItemKindMap, maps.put()) == S_OK && maps);
+    ComPtr<IUnknown> map;
+    while (maps->Next(map.put()) == S_OK) {
+        ComPtr<IUnknown> live;
+        VALUE_FUZZ_CHECK(project->GetMapMember(map.get(), live.put()) == S_OK);
+        ComPtr<IArray> surfaces, layers;
+        VALUE_FUZZ_CHECK(QueryAs<IMEMapSurfaces>(live.get())->get_ElevationSurfaces(surfaces.put()) == S_OK);
+        VALUE_FUZZ_CHECK(ElevationSurfaceLayerUtil::GetAllElevationSourceLayers(surfaces.get(), layers.put()) == S_OK);
+        LONG count = 0;
+        VALUE_FUZZ_CHECK(layers->get_Count(&count) == S_OK);
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IUnknown> layer, definition;
+            BString name, containerName;
+            VALUE_FUZZ_CHECK(layers->get_Element(i, layer.put()) == S_OK);
+            VALUE_FUZZ_CHECK(QueryAs<IMEElevationSourceLayer>(layer.get())->get_Definition(definition.put()) == S_OK);
+            VALUE_FUZZ_CHECK(QueryAs<ICIMDefinition>(definition.get())->get_Name(name.put()) == S_OK && !name.empty());
+            ComPtr<IDataset> container;
+            const HRESULT found =
+                ElevationSurfaceLayerUtil::FindElevationSourceLayerContainer(surfaces.get(), layer.get(), container.put());
+            VALUE_FUZZ_CHECK(found == S_OK || (found == S_FALSE && !container));
+            if (container)
+                VALUE_FUZZ_CHECK(container->get_Name(containerName.put()) == S_OK && !containerName.empty());
+        }
+    }
+}
+
 void InstallReport()
 {
     static const bool installed = [] {
@@ -129,6 +163,10 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
                     LR"( "reports": [{"name": "Report1", "path": "CIMPATH=report/report1.xml"}]})");
     texts.push_back(LR"({"layouts": [{"name": "Pl\u00e4ne \"A\"", "path": "CIMPATH=layout/pl\u00e4ne.xml", "other": [1, {}]}],)"
                     LR"( "reports": [{"name": "\u65e5\u672c", "path": "CIMPATH=report/r.xml"}], "version": 3})");
+    texts.push_back(LR"({"maps": [{"name": "Relief", "path": "CIMPATH=map/relief.xml", "elevationSurfaces": [)"
+                    LR"({"name": "Ground", "layers": [{"name": "dem", "dataConnection": {"workspace": "/data/dem",)"
+                    LR"( "dataset": "dem.tif"}}, {"name": "Terrain", "imageService": "https://h/T/ImageServer"}]},)"
+                    LR"( {"layers": [{"name": "Sea", "imageService": "https://h/S/ImageServer"}]}]}]})");
     texts.push_back(L"{}");
     for (const std::wstring& text : texts) {
         ComPtr<IVirtualCIMRepository> project;
@@ -137,7 +175,8 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
     }
     seeds.Words(fuzztarget::Text::Utf8, {L"\"maps\"", L"\"layouts\"", L"\"reports\"", L"\"name\"", L"\"path\"",
                                          L"\"type\"", L"\"viewingMode\"", L"\"definitionCode\"", L"CIMPATH=",
-                                         L"null", L"true", L"\\u0000"});
+                                         L"null", L"true", L"\\u0000", L"\"elevationSurfaces\"", L"\"layers\"",
+                                         L"\"imageService\"", L"\"dataConnection\""});
     for (const std::wstring_view word : docmodel::kMapTypeWords)
         seeds.Word(fuzztarget::BytesOf(fuzztarget::Text::Utf8, L'"' + std::wstring(word) + L'"'));
     for (const std::wstring_view word : docmodel::kViewingModeWords)
@@ -171,6 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const Item& item : items)
                 CheckValueOf(*kind.valueClass, items, item);
         }
+        CheckElevationSurfaces(project.get());
         docmodel::CloseHostProject();
     } catch (...) {
         VALUE_FUZZ_CHECK(!"an exception escaped");

@@ -22,6 +22,7 @@ constexpr ResourceString kStrings[] = {
     {4502, L"Data Type"},
     {4503, L"Boolean data type"},
     {4504, L"Boolean"},
+    {4506, L"ELEVATION_SURFACE_LAYER"},
     {4511, L"Quillon Services"},
     {4617, L"Double"},
     {4665, L"Long"},

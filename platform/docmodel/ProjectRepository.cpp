@@ -11,9 +11,13 @@
 #include "com/readfile.h"
 #include "com/utf8.h"
 #include "docmodel/CIMDefinitions.h"
+#include "docmodel/CIMLayerDefinition.h"
+#include "docmodel/ElevationSurfaceSetup.h"
 #include "docmodel/LayerDocument.h"
 #include "docmodel/MapTypes.h"
 #include "docmodel/ProjectItems.h"
+#include "docmodel/Repository.h"
+#include "docmodel/ServiceConnections.h"
 #include "oxbase/BString.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/JSONReader.h"
@@ -27,6 +31,13 @@
 
 namespace {
 
+// An elevation surface of a map: its name and its source layers'
+// definitions.
+struct SurfaceSpec {
+    std::wstring name;
+    std::vector<ComPtr<IUnknown>> layers;
+};
+
 struct ItemFields {
     std::wstring name;
     std::wstring path;
@@ -39,6 +50,7 @@ struct ItemFields {
     // A map's members.
     std::vector<docmodel::MemberSpec> layers;
     std::vector<docmodel::MemberSpec> tables;
+    std::vector<SurfaceSpec> surfaces;
 };
 
 class CIMProjectItem final : public platform::PlatformObject<ICIMProjectItem, ICIMCatalogItem> {
@@ -323,6 +335,66 @@ HRESULT ReadMembers(IJSONReader* reader, bool tables, std::vector<docmodel::Memb
     return S_OK;
 }
 
+// A source layer of an elevation surface: a layer definition of its name
+// over its local data ("dataConnection") or an image service's address
+// ("imageService"), which is only kept.
+HRESULT ReadSourceLayer(const docmodel::JsonNode& node, ComPtr<IUnknown>& definition)
+{
+    RETURN_HR_IF(E_FAIL, node.kind != docmodel::JsonNode::Kind::Object);
+    std::wstring name, address;
+    RETURN_HR_IF(E_FAIL, docmodel::TextMember(node, L"name", name) != S_OK || name.empty());
+    const HRESULT service = docmodel::TextMember(node, L"imageService", address);
+    RETURN_IF_FAILED(service);
+    ComPtr<ICIMDataConnection> connection;
+    if (service == S_OK) {
+        RETURN_HR_IF(E_FAIL, address.empty() || node.Find(L"dataConnection"));
+        ComPtr<ICIMRudServiceConnection> made;
+        RETURN_IF_FAILED(CoCreateInstance(CLSID_CIMRudServiceConnection, nullptr, CLSCTX_INPROC_SERVER,
+                                          ICIMRudServiceConnection::iid, made.put_void()));
+        RETURN_IF_FAILED(made->put_ServiceType(BString(L"ImageServer").get()));
+        RETURN_IF_FAILED(made->put_URL(BString(address).get()));
+        connection = QueryAs<ICIMDataConnection>(made.get());
+        RETURN_HR_IF(E_FAIL, !connection);
+    } else {
+        RETURN_IF_FAILED(docmodel::ReadConnection(node, connection));
+    }
+    ComPtr<ICIMLayerDefinition> layer;
+    RETURN_IF_FAILED(CoCreateInstance(CLSID_CIMLayerDefinition, nullptr, CLSCTX_INPROC_SERVER,
+                                      ICIMLayerDefinition::iid, layer.put_void()));
+    RETURN_IF_FAILED(layer->put_Name(BString(name).get()));
+    if (connection)
+        RETURN_IF_FAILED(layer->putref_DataConnection(connection.get()));
+    definition = QueryAs<IUnknown>(layer.get());
+    return S_OK;
+}
+
+// A map's elevation surfaces: [{"name": "Ground", "layers": [layer, ...]}];
+// a surface's name may be absent.
+HRESULT ReadSurfaces(IJSONReader* reader, std::vector<SurfaceSpec>& surfaces)
+{
+    RETURN_HR_IF(E_FAIL, NextKind(reader) != kJSONArray);
+    BString json;
+    RETURN_IF_FAILED(reader->ReadValueJSON(json.put()));
+    docmodel::JsonNode list;
+    RETURN_IF_FAILED(docmodel::ReadJsonTree(json.view(), list));
+    surfaces.clear();
+    for (const docmodel::JsonNode& item : list.items) {
+        RETURN_HR_IF(E_FAIL, item.kind != docmodel::JsonNode::Kind::Object);
+        SurfaceSpec surface;
+        RETURN_IF_FAILED(docmodel::TextMember(item, L"name", surface.name));
+        if (const docmodel::JsonNode* layers = item.Find(L"layers")) {
+            RETURN_HR_IF(E_FAIL, layers->kind != docmodel::JsonNode::Kind::Array);
+            for (const docmodel::JsonNode& layer : layers->items) {
+                ComPtr<IUnknown> definition;
+                RETURN_IF_FAILED(ReadSourceLayer(layer, definition));
+                surface.layers.push_back(std::move(definition));
+            }
+        }
+        surfaces.push_back(std::move(surface));
+    }
+    return S_OK;
+}
+
 HRESULT ReadItem(IJSONReader* reader, LONG kind, ItemList& items)
 {
     RETURN_HR_IF(E_FAIL, NextKind(reader) != kJSONObject);
@@ -352,6 +424,8 @@ HRESULT ReadItem(IJSONReader* reader, LONG kind, ItemList& items)
             RETURN_IF_FAILED(ReadWord(reader, docmodel::kViewingModeWords, fields.viewingMode));
         } else if (kind == kCIMItemKindMap && name == L"definitionCode") {
             RETURN_IF_FAILED(ReadLong(reader, fields.definitionCode));
+        } else if (kind == kCIMItemKindMap && name == L"elevationSurfaces") {
+            RETURN_IF_FAILED(ReadSurfaces(reader, fields.surfaces));
         } else if (kind == kCIMItemKindMap && (name == L"layers" || name == L"tables")) {
             RETURN_IF_FAILED(ReadMembers(reader, name == L"tables", name == L"tables" ? fields.tables : fields.layers));
         } else {
@@ -477,12 +551,32 @@ HRESULT ReadProjectFile(std::wstring_view path, ItemList& items, std::vector<Com
 }
 
 // A map or layout of the project: its name and path, and its top-level
-// members (none for a layout).
-class ProjectMapDefinition final : public platform::PlatformObject<ICIMDefinition, ICIMMapContents, ICIMMemberList> {
+// members (none for a layout). A map's definition is also a map definition,
+// of no spatial reference and no transformations.
+class ProjectMapDefinition final
+    : public platform::PlatformObject<ICIMDefinition, ICIMMapContents, ICIMMemberList, ICIMMapDefinition> {
 public:
-    ProjectMapDefinition(std::wstring name, std::wstring path, std::vector<std::wstring> members)
-        : name_(std::move(name)), path_(std::move(path)), members_(std::move(members))
+    ProjectMapDefinition(std::wstring name, std::wstring path, std::vector<std::wstring> members, bool map)
+        : name_(std::move(name)), path_(std::move(path)), members_(std::move(members)), map_(map)
     {
+    }
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (ppv && riid == ICIMMapDefinition::iid && !map_) {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        return PlatformObject::QueryInterface(riid, ppv);
+    }
+    HRESULT get_SpatialReference(ISpatialReference** spatialReference) override
+    {
+        CLEAR_OUT_OR_RETURN(spatialReference);
+        return S_FALSE;
+    }
+    HRESULT get_GeoTransformations(IGeoTransformationOperationSet** transformations) override
+    {
+        CLEAR_OUT_OR_RETURN(transformations);
+        return S_FALSE;
     }
     HRESULT get_Name(BSTR* name) override { return CopyToBstr(name_, name); }
     HRESULT get_URI(BSTR* path) override { return CopyToBstr(path_, path); }
@@ -505,6 +599,7 @@ private:
     std::wstring name_;
     std::wstring path_;
     std::vector<std::wstring> members_;
+    bool map_;
 };
 
 // The maps of a project with their members' definitions and live objects,
@@ -569,13 +664,33 @@ HRESULT BuildMember(const docmodel::MemberSpec& spec, const std::wstring& mapPat
     return S_OK;
 }
 
+// The elevation surface objects of a map's surfaces.
+HRESULT NewSurfaces(const std::vector<SurfaceSpec>& specs, ComPtr<IArray>& surfaces)
+{
+    RETURN_IF_FAILED(CoCreateInstance(CLSID_ArrayObject, nullptr, CLSCTX_INPROC_SERVER, IArray::iid,
+                                      surfaces.put_void()));
+    for (const SurfaceSpec& spec : specs) {
+        ComPtr<IArray> layers;
+        RETURN_IF_FAILED(
+            CoCreateInstance(CLSID_ArrayObject, nullptr, CLSCTX_INPROC_SERVER, IArray::iid, layers.put_void()));
+        for (const ComPtr<IUnknown>& layer : spec.layers)
+            RETURN_IF_FAILED(layers->Add(layer.get()));
+        ComPtr<IMEElevationSurfaceSetup> surface;
+        RETURN_IF_FAILED(CoCreateInstance(CLSID_MEElevationSurface, nullptr, CLSCTX_INPROC_SERVER,
+                                          IMEElevationSurfaceSetup::iid, surface.put_void()));
+        RETURN_IF_FAILED(surface->Setup(BString(spec.name).get(), layers.get()));
+        RETURN_IF_FAILED(surfaces->Add(surface.get()));
+    }
+    return S_OK;
+}
+
 HRESULT BuildContents(const ItemList& items, ProjectContents& contents)
 {
     for (const auto& item : items) {
         const ItemFields& fields = static_cast<CIMProjectItem*>(item.get())->fields();
         if (fields.kind == kCIMItemKindLayout) {
             auto layout = ComPtr<ICIMDefinition>::attach(
-                new ProjectMapDefinition(fields.name, fields.path, std::vector<std::wstring>()));
+                new ProjectMapDefinition(fields.name, fields.path, std::vector<std::wstring>(), false));
             contents.layouts.push_back({fields.path, QueryAs<IUnknown>(layout.get()), nullptr});
             continue;
         }
@@ -593,10 +708,12 @@ HRESULT BuildContents(const ItemList& items, ProjectContents& contents)
         for (const std::wstring& path : top)
             if (const auto* stored = contents.Find(path))
                 contents.topMembers.push_back(*stored);
-        auto definition = ComPtr<ICIMDefinition>::attach(new ProjectMapDefinition(fields.name, fields.path, top));
+        ComPtr<IArray> surfaces;
+        RETURN_IF_FAILED(NewSurfaces(fields.surfaces, surfaces));
+        auto definition = ComPtr<ICIMDefinition>::attach(new ProjectMapDefinition(fields.name, fields.path, top, true));
         ComPtr<IUnknown> live;
         RETURN_IF_FAILED(
-            docmodel::NewLiveObject(CLSID_MapEngineMap, definition.get(), members.get(), nullptr, live.put()));
+            docmodel::NewLiveObject(CLSID_MapEngineMap, definition.get(), members.get(), surfaces.get(), live.put()));
         contents.maps.push_back({fields.path, QueryAs<IUnknown>(definition.get()), std::move(live)});
     }
     return S_OK;
@@ -704,9 +821,9 @@ public:
         auto named = QueryAs<ICIMDefinition>(definition);
         BString path;
         RETURN_HR_IF(S_FALSE, !named || FAILED(named->get_URI(path.put())));
+        // A member's live object, or a map's.
         const auto* stored = contents_->Find(path.view());
-        return stored && QueryAs<ICIMSourcedDefinition>(stored->definition.get()) ? stored->live.copy_to(member)
-                                                                                 : S_FALSE;
+        return stored && stored->live ? stored->live.copy_to(member) : S_FALSE;
     }
 
     HRESULT GetProject(IUnknown** project) override

@@ -27,7 +27,10 @@ HRESULT Give(LONG field, LONG* out)
     return S_OK;
 }
 
-class CIMRudServiceConnection final : public platform::PlatformObject<ICIMRudServiceConnection> {
+// Also a data connection, as every document-model connection is; it names
+// no local workspace or dataset.
+class CIMRudServiceConnection final
+    : public platform::PlatformObject<ICIMRudServiceConnection, ICIMDataConnection> {
 public:
     HRESULT get_ServerConnection(ICIMProjectServerConnection** connection) override
     {
@@ -46,6 +49,9 @@ public:
     HRESULT put_ServiceType(BSTR type) override { return Keep(type_, type); }
     HRESULT get_URL(BSTR* address) override { return CopyToBstr(url_, address); }
     HRESULT put_URL(BSTR address) override { return Keep(url_, address); }
+
+    HRESULT get_WorkspacePath(BSTR* path) override { return CopyToBstr(L"", path); }
+    HRESULT get_Dataset(BSTR* name) override { return CopyToBstr(L"", name); }
 
 private:
     ~CIMRudServiceConnection() override = default;

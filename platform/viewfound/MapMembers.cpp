@@ -19,6 +19,7 @@
 #include "storefound/ITable.h"
 #include "storefound/StorefoundTypes.h"
 #include "storefound/WorkspaceKinds.h"
+#include "viewfound/ElevationSurfaces.h"
 
 #include <string>
 #include <vector>
@@ -252,14 +253,26 @@ private:
 };
 
 class MapEngineMap final : public platform::PlatformObject<IMapEngineObjectSetup, IMEMap, IDataset, IMELayerContainer,
-                                                          IMEStandaloneTableContainer> {
+                                                          IMEStandaloneTableContainer, IMEMapSurfaces> {
 public:
-    HRESULT Setup(IUnknown* definition, IArray* children, IUnknown*) override
+    HRESULT Setup(IUnknown* definition, IArray* children, IUnknown* surfaces) override
     {
         auto named = QueryAs<ICIMDefinition>(definition);
         RETURN_HR_IF(E_INVALIDARG, !named || definition_);
         return kavo::Boundary([&]() -> HRESULT {
             RETURN_IF_FAILED(ReadChildren(children, layers_, tables_));
+            ObjectList read;
+            if (auto list = QueryAs<IArray>(surfaces)) {
+                LONG count = 0;
+                RETURN_IF_FAILED(list->get_Count(&count));
+                for (LONG i = 0; i < count; ++i) {
+                    ComPtr<IUnknown> surface;
+                    RETURN_IF_FAILED(list->get_Element(i, surface.put()));
+                    if (QueryAs<IMEElevationSurface>(surface.get()))
+                        read.push_back(std::move(surface));
+                }
+            }
+            surfaces_ = std::move(read);
             definition_ = std::move(named);
             return S_OK;
         });
@@ -296,11 +309,24 @@ public:
     HRESULT get_StandaloneTableCount(LONG* count) override { return HandCount(tables_, count); }
     HRESULT get_StandaloneTable(LONG index, IUnknown** table) override { return HandChild(tables_, index, table); }
 
+    HRESULT get_ElevationSurfaces(IArray** surfaces) override
+    {
+        CLEAR_OUT_OR_RETURN(surfaces);
+        ComPtr<IArray> made;
+        RETURN_IF_FAILED(
+            CoCreateInstance(CLSID_ArrayObject, nullptr, CLSCTX_INPROC_SERVER, IArray::iid, made.put_void()));
+        for (const ComPtr<IUnknown>& surface : surfaces_)
+            RETURN_IF_FAILED(made->Add(surface.get()));
+        *surfaces = made.detach();
+        return S_OK;
+    }
+
 private:
     ~MapEngineMap() override = default;
     ComPtr<ICIMDefinition> definition_;
     ObjectList layers_;
     ObjectList tables_;
+    ObjectList surfaces_;
 };
 
 const bool g_registered =

@@ -10,6 +10,7 @@
 #include "docmodel/DataConnection.h"
 #include "docmodel/LayerDocument.h"
 #include "docmodel/ProjectRepository.h"
+#include "docmodel/Repository.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/GPLayer.h"
 #include "oxbase/ArrayObject.h"
@@ -333,6 +334,14 @@ HRESULT GPUtilities::GetCIMDefsOfMaps(IUnknown* definition, IUnknown** member)
                     return S_OK;
                 }
             }
+        }
+        // A map's definition describes the project's live map.
+        ComPtr<IVirtualCIMRepository> project;
+        ComPtr<IUnknown> map;
+        if (QueryAs<ICIMMapDefinition>(definition) && docmodel::GetHostProject(project.put()) == S_OK && project &&
+            project->GetMapMember(definition, map.put()) == S_OK && map) {
+            *member = map.detach();
+            return S_OK;
         }
         return E_FAIL;
     });

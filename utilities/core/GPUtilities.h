@@ -233,6 +233,8 @@ struct UtilitiesOptions {
     ComPtr<IUnknown> resultArrays[2];
     // Whether image service connections make elevation surface layers.
     bool imageServiceElevation = true;
+    // Whether the context map's members include its elevation source layers.
+    bool elevationListing = true;
 };
 
 // The names of the three memory workspaces.
@@ -637,7 +639,9 @@ public:
     HRESULT GetRepository(IUnknown** repository, LONG* index) override;
     // The open project's path; E_FAIL and an empty text without one.
     HRESULT GetAppRepositoryPath(BSTR* path) override;
-    // No map is open here: E_FAIL and no layer.
+    // The layer value of the context map's elevation source layer that the
+    // path names ("[ELEVATION_SURFACE_LAYER]\surface\layer"); E_FAIL when none
+    // matches or the path has no such prefix (MapMemberValues.cpp).
     HRESULT GetElevationSourceLayers(BSTR path, IGPElevationSurfaceLayer** layer) override;
     HRESULT NotifyServiceOfAppRepository() override;
     HRESULT get_LayerDataTypeCache(IUnknown** cache) override;
@@ -1369,7 +1373,8 @@ public:
     HRESULT RefreshLayerSelection(IUnknown* value, VARIANT_BOOL apply) override;
     // A layer or table view value's selection cleared and given to its
     // records; for a map layer or standalone table with a record, the
-    // records of the same data and path given its member (S_OK).
+    // records of the same data and path given its member (S_OK), and one
+    // without a record renewed through the selection service.
     HRESULT RefreshMapMemberRegistration(IUnknown* object) override;
     HRESULT GetMapMemberValues(VARIANT_BOOL flag, IEnumGPValue** values) override;
     HRESULT CollectContextMapMembers(IArray** members, IStringArray** contexts, IStringArray** paths);
@@ -1400,6 +1405,9 @@ public:
     // existing share; a UNC path only when its server and share exist.
     HRESULT UNCShareExists(BSTR path, VARIANT_BOOL* exists) override;
     HRESULT SyncFieldDescriptions(IUnknown* object) override;
+    // The metadata of a map member's data: through its document-model
+    // definition's connection, else its own metadata face.
+    HRESULT GetMetadataOfMapMember(IUnknown* value, IPropertySet** metadata) override;
 
     // Edit sessions (EditSessions.cpp)
     HRESULT CheckEditSession(IUnknown* object, VARIANT_BOOL startOperation, const wchar_t* text, VARIANT_BOOL force,
@@ -1584,6 +1592,9 @@ private:
 
     // Services
     void FindFrameworkService(int kind);
+    // A member of no map-member record renewed through the selection
+    // service: S_FALSE without a service or a map index.
+    HRESULT RefreshThroughSelectionService(ICIMDefinition* definition);
 
     // The collected-objects array, made on first use.
     HRESULT CollectedObjects();

@@ -289,12 +289,6 @@ HRESULT GPUtilities::GetAppRepositoryPath(BSTR* path)
     return CopyToBstr(L"", path);
 }
 
-HRESULT GPUtilities::GetElevationSourceLayers(BSTR, IGPElevationSurfaceLayer** layer)
-{
-    CLEAR_OUT_OR_RETURN(layer);
-    return E_FAIL;
-}
-
 HRESULT GPUtilities::NotifyServiceOfAppRepository()
 {
     RETURN_HR_IF(S_FALSE, state_.repositoryId < 0);

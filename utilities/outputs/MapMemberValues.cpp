@@ -7,11 +7,15 @@
 #include "com/casefold.h"
 #include "com/errors.h"
 #include "com/files.h"
+#include "dataelements/CatalogPaths.h"
 #include "docmodel/CIMDefinitions.h"
 #include "docmodel/CIMRepository.h"
 #include "docmodel/DataConnection.h"
 #include "docmodel/LayerDocument.h"
+#include "docmodel/Repository.h"
 #include "docmodel/ServiceConnections.h"
+#include "elemfound/DataElementInterfaces.h"
+#include "elemfound/GPCatalogPath.h"
 #include "elemfound/GPLayer.h"
 #include "elemfound/IGPDataTypeFactory.h"
 #include "layers/LayerKinds.h"
@@ -21,13 +25,16 @@
 #include "oxbase/IName.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StringArrayObject.h"
+#include "recordwork/SelectionService.h"
 #include "server/Enumerators.h"
+#include "server/StringTable.h"
 #include "storefound/IFIDSet.h"
 #include "storefound/ISelectionSet.h"
 #include "storefound/ITable.h"
 #include "storefound/WorkspaceVersioning.h"
 #include "toolrunner/GPFunctionBase.h"
 #include "toolrunner/IGPTableView.h"
+#include "toolrunner/LayerConnections.h"
 #include "utilities/core/UtilitiesHelpers.h"
 #include "veltraxis/EnumInterfaces.h"
 #include "veltraxis/ICompositeLayerKinds.h"
@@ -35,11 +42,14 @@
 #include "veltraxis/IGPEnvironment.h"
 #include "veltraxis/IGPLayerSupport.h"
 #include "veltraxis/ILayerKinds.h"
+#include "viewfound/ElevationSurfaces.h"
 #include "viewfound/KMLUtil.h"
 #include "viewfound/LayerKindFaces.h"
 #include "viewfound/MapEngine.h"
+#include "viewfound/StaticFunctions.h"
 #include "viewfound/Tavrin.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -143,6 +153,9 @@ HRESULT AddText(IStringArray* list, std::wstring_view text)
     return list ? list->Add(BString(text).get()) : S_OK;
 }
 
+HRESULT AddElevationSourceLayers(GPUtilities& utilities, ICIMRepository* repository, IUnknown* map, IArray* members,
+                                 IStringArray* contexts, std::wstring_view context);
+
 } // namespace
 
 HRESULT GPUtilities::FindEnvironment(IArray* environments, BSTR name, IGPEnvironment** environment)
@@ -232,10 +245,12 @@ HRESULT GPUtilities::RefreshMapMemberRegistration(IUnknown* object)
     return Boundary([&]() -> HRESULT {
         MapMemberRecord* found = nullptr;
         const std::wstring path = MapMemberPath(object);
-        if (path.empty() || FAILED(FindMapMemberRecord(path, &found)) || !found)
-            // Without a selection service the member cannot be registered
-            // afresh.
-            return S_FALSE;
+        if (path.empty() || FAILED(FindMapMemberRecord(path, &found)) || !found) {
+            ComPtr<ICIMDefinition> definition;
+            if (FAILED(GetMapMemberDefinition(object, definition.put())) || !definition)
+                return S_FALSE;
+            return RefreshThroughSelectionService(definition.get());
+        }
         BString foundText;
         (void)GetDatasetDisplayName(found->definition.get(), foundText.put());
         const std::wstring foundPath = WithSlashes(found->path.view());
@@ -506,6 +521,9 @@ HRESULT GPUtilities::CollectContextMapMembers(IArray** members, IStringArray** c
                 RETURN_IF_FAILED(AddMapMemberTree(repository.get(), name.view(), array.get(), listA.get(),
                                                   listB.get(), definition.get(), context));
             }
+            if (options_.elevationListing && QueryAs<ICIMMapDefinition>(map.get()))
+                RETURN_IF_FAILED(
+                    AddElevationSourceLayers(*this, repository.get(), map.get(), array.get(), listA.get(), context));
         }
         *members = array.detach();
         if (contexts)
@@ -637,6 +655,219 @@ HRESULT GPUtilities::MakeLayerValueOfMapMember(IUnknown* member, BSTR mapName, B
         }
         return S_OK;
     });
+}
+
+// Elevation source layers, metadata and the selection service.
+
+namespace {
+
+// The resource text of the elevation surface layer prefix.
+constexpr UINT kElevationSurfaceLayerText = 4506;
+// The framework service that renews map members' selections.
+constexpr int kSelectionServiceKind = 3;
+
+// "[ELEVATION_SURFACE_LAYER]": what an elevation source layer's path
+// begins with.
+std::wstring ElevationSurfaceLayerPrefix()
+{
+    return L"[" + std::wstring(LoadResourceString(kElevationSurfaceLayerText)) + L"]";
+}
+
+// The elevation surfaces of a live map, and all their source layers; both
+// null when the map has none.
+struct SourceLayers {
+    ComPtr<IArray> surfaces;
+    ComPtr<IArray> layers;
+};
+SourceLayers SourceLayersOf(IUnknown* mapObject)
+{
+    SourceLayers found;
+    auto map = QueryAs<IMEMapSurfaces>(mapObject);
+    if (!map || FAILED(map->get_ElevationSurfaces(found.surfaces.put())) || !found.surfaces ||
+        FAILED(ElevationSurfaceLayerUtil::GetAllElevationSourceLayers(found.surfaces.get(), found.layers.put())))
+        found.layers = nullptr;
+    return found;
+}
+
+// A source layer's definition, its name and the name of its container
+// (empty when it has none).
+struct SourceLayerParts {
+    ComPtr<IUnknown> definition;
+    BString name;
+    BString container;
+};
+SourceLayerParts PartsOf(IArray* surfaces, IUnknown* layer)
+{
+    SourceLayerParts parts;
+    if (auto source = QueryAs<IMEElevationSourceLayer>(layer))
+        (void)source->get_Definition(parts.definition.put());
+    if (auto named = QueryAs<ICIMDefinition>(parts.definition.get()))
+        (void)named->get_Name(parts.name.put());
+    ComPtr<IDataset> container;
+    if (ElevationSurfaceLayerUtil::FindElevationSourceLayerContainer(surfaces, layer, container.put()) == S_OK &&
+        container)
+        (void)container->get_Name(parts.container.put());
+    return parts;
+}
+
+// The data connection of a definition, as a document-model connection.
+ComPtr<ICIMDataConnection> ConnectionOf(IUnknown* definition)
+{
+    ComPtr<IUnknown> held;
+    (void)GeoprocessingUtil::GetDataConnectionFromDataElement(definition, held.put());
+    return QueryAs<ICIMDataConnection>(held.get());
+}
+
+// The layer values of the source layers of the map's elevation surfaces,
+// added to the members with the context path in list A; list B names none
+// of them. A source layer that makes no value is passed over.
+HRESULT AddElevationSourceLayers(GPUtilities& utilities, ICIMRepository* repository, IUnknown* map, IArray* members,
+                                 IStringArray* contexts, std::wstring_view context)
+{
+    ComPtr<IUnknown> mapObject;
+    if (FAILED(repository->GetMapMember(map, mapObject.put())) || !mapObject)
+        return S_OK;
+    const SourceLayers found = SourceLayersOf(mapObject.get());
+    LONG count = 0;
+    if (!found.layers || FAILED(found.layers->get_Count(&count)))
+        return S_OK;
+    const std::wstring prefix = ElevationSurfaceLayerPrefix();
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IUnknown> layer;
+        if (FAILED(found.layers->get_Element(i, layer.put())) || !layer)
+            continue;
+        const SourceLayerParts parts = PartsOf(found.surfaces.get(), layer.get());
+        GPCatalogPath path(prefix);
+        if (!parts.container.view().empty())
+            path.AppendFile(parts.container.view());
+        path.AppendFile(parts.name.view());
+        ComPtr<IGPElevationSurfaceLayer> value;
+        (void)utilities.MakeElevationSurfaceLayerValue(path.str(), parts.name.get(),
+                                                       ConnectionOf(parts.definition.get()).get(), value.put());
+        if (!value)
+            continue;
+        RETURN_IF_FAILED(members->Add(value.get()));
+        RETURN_IF_FAILED(AddText(contexts, context));
+    }
+    return S_OK;
+}
+
+// The document-model definition behind a value or map member: the object
+// itself, a layer's or table view's own, that of the map member the value
+// belongs to, or a map member's.
+ComPtr<ICIMDefinition> DefinitionOfMapMember(GPUtilities& utilities, IUnknown* value)
+{
+    if (auto own = QueryAs<ICIMDefinition>(value))
+        return own;
+    ComPtr<ICIMDefinition> definition;
+    const auto layer = QueryAs<IGPLayer>(value);
+    const auto view = QueryAs<IGPTableView>(value);
+    if (layer)
+        (void)layer->get_LayerDefinition(definition.put());
+    else if (view)
+        (void)view->get_TableDefinition(definition.put());
+    if (definition)
+        return definition;
+    if (layer || view) {
+        ComPtr<IDataset> member;
+        if (SUCCEEDED(utilities.GetDatasetOfLayerOrTable(value, member.put())) && member &&
+            SUCCEEDED(GetMapMemberDefinition(member.get(), definition.put())) && definition)
+            return definition;
+    }
+    (void)GetMapMemberDefinition(value, definition.put());
+    return definition;
+}
+
+} // namespace
+
+HRESULT GPUtilities::GetElevationSourceLayers(BSTR path, IGPElevationSurfaceLayer** layer)
+{
+    CLEAR_OUT_OR_RETURN(layer);
+    const std::wstring_view text = BstrView(path);
+    if (text.empty())
+        return S_FALSE;
+    return Boundary([&]() -> HRESULT {
+        const std::wstring prefix = ElevationSurfaceLayerPrefix();
+        RETURN_HR_IF(E_FAIL, !StartsWithNoCase(text, prefix));
+        ComPtr<IUnknown> map, mapObject;
+        RETURN_HR_IF(E_FAIL, FAILED(GetCIMDefFromCIMPathNoUpdate(BString(options_.contextPath.view()).get(),
+                                                                 map.put())) ||
+                                 !map);
+        RETURN_HR_IF(E_FAIL, FAILED(GetCIMDefsOfMaps(map.get(), mapObject.put())) || !mapObject);
+        const SourceLayers found = SourceLayersOf(mapObject.get());
+        LONG count = 0;
+        RETURN_HR_IF(E_FAIL, !found.layers || FAILED(found.layers->get_Count(&count)));
+        // What follows the prefix's "]" and the separator after it.
+        const std::size_t start = std::min(text.find(L']') + 2, text.size());
+        const std::wstring wanted = Backslashed(text.substr(start));
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IUnknown> source;
+            if (FAILED(found.layers->get_Element(i, source.put())) || !source)
+                continue;
+            const SourceLayerParts parts = PartsOf(found.surfaces.get(), source.get());
+            std::wstring own(parts.name.view());
+            if (!parts.container.view().empty())
+                own = std::wstring(parts.container.view()) + L"\\" + own;
+            if (!EqualsNoCase(Backslashed(own), wanted))
+                continue;
+            ComPtr<IGPElevationSurfaceLayer> value;
+            (void)MakeElevationSurfaceLayerValue(text, parts.name.get(), ConnectionOf(parts.definition.get()).get(),
+                                                 value.put());
+            if (value) {
+                *layer = value.detach();
+                return S_OK;
+            }
+        }
+        return E_FAIL;
+    });
+}
+
+HRESULT GPUtilities::GetMetadataOfMapMember(IUnknown* value, IPropertySet** metadata)
+{
+    RETURN_HR_IF(E_POINTER, !value || !metadata);
+    *metadata = nullptr;
+    return Boundary([&]() -> HRESULT {
+        if (const ComPtr<ICIMDefinition> definition = DefinitionOfMapMember(*this, value)) {
+            BString uri;
+            (void)definition->get_URI(uri.put());
+            const ComPtr<ICIMDataConnection> connection = ConnectionOf(definition.get());
+            return Tavrin::GetMetadataFromDataConnection(connection.get(), uri.get(), metadata);
+        }
+        // No definition: the metadata of the value's service data, of what
+        // a name opens, or of the object itself.
+        ComPtr<IUnknown> holder;
+        if (QueryAs<IGPValue>(value)) {
+            ComPtr<IDataset> dataset;
+            (void)GetServiceDataPath(value, dataset.put());
+            holder = QueryAs<IUnknown>(dataset.get());
+        } else if (auto name = QueryAs<IName>(value)) {
+            (void)name->Open(holder.put());
+        } else {
+            holder = ComPtr<IUnknown>(value);
+        }
+        auto data = QueryAs<IMetadata>(holder.get());
+        RETURN_HR_IF_NULL(E_FAIL, data);
+        return data->get_Metadata(metadata);
+    });
+}
+
+HRESULT GPUtilities::RefreshThroughSelectionService(ICIMDefinition* definition)
+{
+    LONG repository = -1;
+    LONG memberId = -1;
+    BString mapPath, fullPath;
+    (void)GetMapAndIDFromCIMPath(definition, &repository, mapPath.put(), &memberId, fullPath.put());
+    FindFrameworkService(kSelectionServiceKind);
+    auto service = services_.framework[kSelectionServiceKind].query<ISelectionService>();
+    RETURN_HR_IF(S_FALSE, !service);
+    LONG index = -1;
+    RETURN_IF_FAILED(service->GetMapIndex(state_.repositoryId, mapPath.get(), &index));
+    RETURN_HR_IF(S_FALSE, index == -1);
+    const HRESULT status = QueryAs<ICIMStandaloneTableDefinition>(definition)
+                               ? service->RefreshTableMember(index, memberId, 0, 0)
+                               : service->RefreshMember(index, memberId, 0, 0);
+    (void)service->CloseMap(index);
+    return status;
 }
 
 } // namespace kavo

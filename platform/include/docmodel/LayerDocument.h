@@ -279,7 +279,9 @@ struct IMapEngineObjectSetup : IUnknown {
     // Once, before use: the definition (a member definition, or a map's
     // ICIMDefinition), the live members it holds (may be null) and, for a
     // member, its selected identifiers (ILongArray; null when none can be
-    // read). E_INVALIDARG for a definition of another kind.
+    // read), for a map its elevation surfaces (IArray of surfaces,
+    // docmodel/ElevationSurfaceSetup.h; may be null). E_INVALIDARG for a
+    // definition of another kind.
     virtual HRESULT Setup(IUnknown* definition, IArray* children, IUnknown* selection) = 0;
 
 protected:

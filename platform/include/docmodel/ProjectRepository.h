@@ -13,8 +13,16 @@
 //
 // Every item needs a name and a path, neither empty nor holding a NUL; a map's type and viewing mode are the
 // words of docmodel/MapTypes.h (absent: 0, an unknown word refuses the file)
-// and its definition code a 32-bit integer (absent: -1). Members of other
-// names are passed over.
+// and its definition code a 32-bit integer (absent: -1). A map may list
+// its elevation surfaces, each with its source layers (a name, and local
+// data or an image service's address, which is only kept):
+//
+//   "elevationSurfaces": [{"name": "Ground", "layers": [
+//       {"name": "dem", "dataConnection": {"workspace": "/data/dem", "dataset": "dem.tif"}},
+//       {"name": "Terrain", "imageService": "https://h/rest/services/Terrain/ImageServer"}]}]
+//
+// A surface's name may be absent (viewfound/ElevationSurfaces.h). Members
+// of other names are passed over.
 #pragma once
 
 #include "com/unknown.h"

@@ -1,6 +1,7 @@
 // The document model's connections to services: a service connection
-// (ICIMRudServiceConnection, docmodel/DataConnection.h) and the project
-// server connection it goes through. Both only hold what they are given;
+// (ICIMRudServiceConnection, docmodel/DataConnection.h; also an
+// ICIMDataConnection with an empty workspace path and dataset) and the
+// project server connection it goes through. Both only hold what they are given;
 // nothing here connects.
 #pragma once
 
