@@ -178,9 +178,17 @@ HRESULT DEUtilities::GetNamesThroughFactories(std::wstring_view path, bool& hand
                     }
                 }
             } else if (!StartsWithAddress(parts.workspaceText)) {
-                if (!parts.workspaceItself)
-                    return ResolveTablePath(opened.get(), 1, fourth.get(), dataset.get(), names) == S_OK ? S_OK
-                                                                                                       : S_FALSE;
+                if (!parts.workspaceItself) {
+                    if (ResolveTablePath(opened.get(), 1, fourth.get(), dataset.get(), names) == S_OK)
+                        return S_OK;
+                    // An opened database workspace settles the names of its
+                    // own datasets, as its factory does when it opens it: a
+                    // table it lacks is missing, and keeping it opened never
+                    // widens the search to the parsers, the disk and a
+                    // shapefile listing of the workspace's own folder.
+                    handled = true;
+                    return S_FALSE;
+                }
                 return FullNameList(opened.get(), names);
             }
         }
