@@ -214,7 +214,12 @@ HRESULT DEUtilities::GetNamesThroughFactories(std::wstring_view path, bool& hand
             return status;
 
         // No factory by extension or service: each factory is asked whether
-        // the workspace text is one of its workspaces.
+        // the workspace text is one of its workspaces; without factories
+        // there is nothing to describe the workspace path to.
+        LONG count = 0;
+        factoryList_->get_Count(&count);
+        if (count <= 0)
+            return S_FALSE;
         ComPtr<IUnknown> description;
         OxCreateInstance(CLSID_FileDescription, nullptr, CLSCTX_ALL, IUnknown::iid, description.put_void());
         if (description && !parts.workspacePath.empty()) {
@@ -226,8 +231,6 @@ HRESULT DEUtilities::GetNamesThroughFactories(std::wstring_view path, bool& hand
                 plain->put_Path(where.get());
         }
         BString text(parts.workspaceText);
-        LONG count = 0;
-        factoryList_->get_Count(&count);
         for (LONG index = 0; index < count; ++index) {
             ComPtr<IUnknown> element;
             factoryList_->get_Element(index, element.put());

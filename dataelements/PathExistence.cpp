@@ -328,7 +328,9 @@ HRESULT DEUtilities::CatalogPathExists(BSTR path, IGPDataType* type, VARIANT_BOO
         if (NamesProjectMember(resolved))
             return answer(true);
 
-        if (RasterUtil::IsNITFDataset(resolved.c_str(), nullptr, nullptr))
+        // The raster test reads a file's header: a path found missing above
+        // is no such file.
+        if (onDisk && RasterUtil::IsNITFDataset(resolved.c_str(), nullptr, nullptr))
             return answer(true);
         // Paths through a cloud storage connection file are the raster
         // library's dataset addresses as well as web addresses are.
