@@ -347,9 +347,9 @@ HRESULT DEUtilities::CatalogPathExists(BSTR path, IGPDataType* type, VARIANT_BOO
             }
         }
         // A data file of a known kind that is not on disk does not exist;
-        // only in-memory paths go on to the name search.
-        // A path found missing above is no folder of grids: only one with
-        // an extension needs the tables.
+        // only in-memory paths go on to the name search. A path found
+        // missing above is no folder of grids, so only one with an
+        // extension needs the tables.
         const bool knownData = (onDisk || !ExtensionOfPath(resolved).empty()) && IsKnownDataPath(resolved);
         if (!IsInMemoryText(resolved) && (knownData || IsParserExtension(resolved)))
             return answer(false);
