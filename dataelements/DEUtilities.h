@@ -231,6 +231,8 @@ public:
     // name caches while name caching is on and revert parsing off. Paths
     // through ".parquet" files are never recorded.
     void CacheNamesOfPath(std::wstring_view path, IArray* names);
+    // The same under a key already made of the path (empty: made here).
+    void CacheNamesUnderKey(std::wstring key, std::wstring_view path, IArray* names);
 
     // Opened workspaces of the names search. HoldWorkspace keeps a
     // workspace alive (on a worker thread, or in the newer line; at most

@@ -693,9 +693,15 @@ void DEUtilities::RecordPathWithoutNames(const std::wstring& key) { pathNoNameSe
 
 void DEUtilities::CacheNamesOfPath(std::wstring_view path, IArray* names)
 {
+    CacheNamesUnderKey({}, path, names);
+}
+
+void DEUtilities::CacheNamesUnderKey(std::wstring key, std::wstring_view path, IArray* names)
+{
     if (!nameCaching_ || revertParsing_)
         return;
-    std::wstring key = NameKey(path);
+    if (key.empty())
+        key = NameKey(path);
     if (key.empty() || key.find(L".parquet") != std::wstring::npos)
         return;
     if (names)

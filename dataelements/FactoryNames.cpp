@@ -178,9 +178,17 @@ HRESULT DEUtilities::GetNamesThroughFactories(std::wstring_view path, bool& hand
                     }
                 }
             } else if (!StartsWithAddress(parts.workspaceText)) {
-                if (!parts.workspaceItself)
-                    return ResolveTablePath(opened.get(), 1, fourth.get(), dataset.get(), names) == S_OK ? S_OK
-                                                                                                       : S_FALSE;
+                if (!parts.workspaceItself) {
+                    if (ResolveTablePath(opened.get(), 1, fourth.get(), dataset.get(), names) == S_OK)
+                        return S_OK;
+                    // An opened database workspace settles the names of its
+                    // own datasets, as its factory does when it opens it: a
+                    // table it lacks is missing, and keeping it opened never
+                    // widens the search to the parsers, the disk and a
+                    // shapefile listing of the workspace's own folder.
+                    handled = true;
+                    return S_FALSE;
+                }
                 return FullNameList(opened.get(), names);
             }
         }
@@ -206,7 +214,12 @@ HRESULT DEUtilities::GetNamesThroughFactories(std::wstring_view path, bool& hand
             return status;
 
         // No factory by extension or service: each factory is asked whether
-        // the workspace text is one of its workspaces.
+        // the workspace text is one of its workspaces; without factories
+        // there is nothing to describe the workspace path to.
+        LONG count = 0;
+        factoryList_->get_Count(&count);
+        if (count <= 0)
+            return S_FALSE;
         ComPtr<IUnknown> description;
         OxCreateInstance(CLSID_FileDescription, nullptr, CLSCTX_ALL, IUnknown::iid, description.put_void());
         if (description && !parts.workspacePath.empty()) {
@@ -218,8 +231,6 @@ HRESULT DEUtilities::GetNamesThroughFactories(std::wstring_view path, bool& hand
                 plain->put_Path(where.get());
         }
         BString text(parts.workspaceText);
-        LONG count = 0;
-        factoryList_->get_Count(&count);
         for (LONG index = 0; index < count; ++index) {
             ComPtr<IUnknown> element;
             factoryList_->get_Element(index, element.put());

@@ -1,6 +1,7 @@
 // Whether a catalog path names existing data, tested from the cheapest test
 // to the dearest, and the map members a project file holds.
 #include "dataelements/DEUtilities.h"
+#include "dataelements/PathExtensions.h"
 
 #include "com/casefold.h"
 #include "com/errors.h"
@@ -321,12 +322,15 @@ HRESULT DEUtilities::CatalogPathExists(BSTR path, IGPDataType* type, VARIANT_BOO
             (EqualsNoCase(typeName, L"DEFile") || EqualsNoCase(typeName, L"DEWorkspace")) &&
             IsValidURL(nullptr, resolved.c_str(), 0) == S_OK)
             return answer(true);
-        if (FileSystemPath(resolved).Exists() && !EqualsNoCase(typeName, L"DEUtilityNetwork"))
+        const bool onDisk = FileSystemPath(resolved).Exists();
+        if (onDisk && !EqualsNoCase(typeName, L"DEUtilityNetwork"))
             return answer(true);
         if (NamesProjectMember(resolved))
             return answer(true);
 
-        if (RasterUtil::IsNITFDataset(resolved.c_str(), nullptr, nullptr))
+        // The raster test reads a file's header: a path found missing above
+        // is no such file.
+        if (onDisk && RasterUtil::IsNITFDataset(resolved.c_str(), nullptr, nullptr))
             return answer(true);
         // Paths through a cloud storage connection file are the raster
         // library's dataset addresses as well as web addresses are.
@@ -343,8 +347,11 @@ HRESULT DEUtilities::CatalogPathExists(BSTR path, IGPDataType* type, VARIANT_BOO
             }
         }
         // A data file of a known kind that is not on disk does not exist;
-        // only in-memory paths go on to the name search.
-        if (!IsInMemoryText(resolved) && (IsKnownDataPath(resolved) || IsParserExtension(resolved)))
+        // only in-memory paths go on to the name search. A path found
+        // missing above is no folder of grids, so only one with an
+        // extension needs the tables.
+        const bool knownData = (onDisk || !ExtensionOfPath(resolved).empty()) && IsKnownDataPath(resolved);
+        if (!IsInMemoryText(resolved) && (knownData || IsParserExtension(resolved)))
             return answer(false);
         // A table inside a GeoPackage or a file geodatabase, also one in a
         // feature dataset (GDAL lists a file geodatabase's tables as one

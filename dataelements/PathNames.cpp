@@ -334,8 +334,11 @@ HRESULT DEUtilities::GetNamesFromPath(std::wstring_view path, IGPDataType* type,
         }
         const std::wstring resolved = ResolveCatalogPath(std::move(text));
 
+        // The key is made once for the look-up and the recording.
+        std::wstring key;
         if (nameCaching_ && !revertParsing_) {
-            if (const std::wstring key = PathNameKey(resolved); !key.empty()) {
+            key = PathNameKey(resolved);
+            if (!key.empty()) {
                 if (const auto hit = pathNameCache_.find(key); hit != pathNameCache_.end() && hit->second)
                     return hit->second.copy_to(names);
                 if (pathNoNameSet_.count(key))
@@ -356,18 +359,18 @@ HRESULT DEUtilities::GetNamesFromPath(std::wstring_view path, IGPDataType* type,
                 status = GetNamesThroughFactories(resolved, handled, list.put());
                 if (handled) {
                     if (!list) {
-                        CacheNamesOfPath(resolved, nullptr);
+                        CacheNamesUnderKey(key, resolved, nullptr);
                         return E_FAIL;
                     }
                     if (FAILED(status))
                         return status;
-                    CacheNamesOfPath(resolved, list.get());
+                    CacheNamesUnderKey(key, resolved, list.get());
                     return list.copy_to(names);
                 }
                 toEnd = FAILED(status) || list;
                 if (!toEnd && !revertParsing_ && nameCaching_ && noNameCaching_ &&
                     !GPCatalogPath(resolved).GetExtension(true).empty() && IsKnownDataPath(resolved)) {
-                    CacheNamesOfPath(resolved, nullptr);
+                    CacheNamesUnderKey(key, resolved, nullptr);
                     return E_FAIL;
                 }
             }
@@ -434,7 +437,7 @@ HRESULT DEUtilities::GetNamesFromPath(std::wstring_view path, IGPDataType* type,
         }
 
         if (!restricted)
-            CacheNamesOfPath(resolved, list.get());
+            CacheNamesUnderKey(key, resolved, list.get());
         if (!list)
             return E_FAIL;
         if (FAILED(status))

@@ -2,6 +2,7 @@
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
+#include "com/com_ptr.h"
 #include "com/errors.h"
 #include "oxbase/BString.h"
 #include "oxbase/IXMLSerialize.h"
@@ -69,6 +70,8 @@ public:
         });
     }
 
+    void Assign(std::span<const std::wstring_view> texts) { texts_.assign(texts.begin(), texts.end()); }
+
 private:
     ~StringArrayObject() override = default;
 
@@ -80,3 +83,15 @@ const bool g_registered =
     SUCCEEDED(RegisterXmlType(kXmlType, CLSID_StringArrayObject));
 
 } // namespace
+
+HRESULT MakeStringArray(std::span<const std::wstring_view> texts, IStringArray** array)
+{
+    CLEAR_OUT_OR_RETURN(array);
+    return kavo::Boundary([&] {
+        auto* object = new StringArrayObject();
+        auto made = ComPtr<IStringArray>::attach(object);
+        object->Assign(texts);
+        *array = made.detach();
+        return S_OK;
+    });
+}

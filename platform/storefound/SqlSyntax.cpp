@@ -85,16 +85,7 @@ public:
     }
     HRESULT GetReservedWords(IStringArray** words) override
     {
-        CLEAR_OUT_OR_RETURN(words);
-        return kavo::Boundary([&]() -> HRESULT {
-            ComPtr<IStringArray> list;
-            RETURN_IF_FAILED(CoCreateInstance(CLSID_StringArrayObject, nullptr, CLSCTX_INPROC_SERVER, IStringArray::iid,
-                                              list.put_void()));
-            for (std::wstring_view word : ReservedWordsOf(workspace_.get()))
-                RETURN_IF_FAILED(list->Add(BString(word).get()));
-            *words = list.detach();
-            return S_OK;
-        });
+        return MakeStringArray(ReservedWordsOf(workspace_.get()), words);
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "oxbase/BString.h"
 #include "veltraxis/IGPCompositeDataType.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cwchar>
 #include <iterator>
@@ -21,8 +22,9 @@ constexpr std::wstring_view kSeparators = L"\\/";
 template <std::size_t N>
 bool HoldsNoCase(const std::array<std::wstring_view, N>& table, std::wstring_view text) noexcept
 {
+    // Units fold one for one, so only entries of the text's length can match.
     for (std::wstring_view entry : table)
-        if (kavo::EqualsNoCase(entry, text))
+        if (entry.size() == text.size() && kavo::EqualsNoCase(entry, text))
             return true;
     return false;
 }
@@ -42,6 +44,10 @@ struct Part {
 std::vector<Part> PartsOf(std::wstring_view path)
 {
     std::vector<Part> parts;
+    parts.reserve(static_cast<std::size_t>(std::count_if(path.begin(), path.end(), [](wchar_t c) {
+                      return c == L'\\' || c == L'/';
+                  })) +
+                  1);
     std::size_t at = 0;
     while (at < path.size()) {
         const std::size_t end = std::min(path.find_first_of(kSeparators, at), path.size());

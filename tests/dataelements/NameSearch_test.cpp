@@ -5,6 +5,7 @@
 #include "dataelements/DEUtilitiesFixture.h"
 #include "support/DataFixtures.h"
 #include "support/ExpressionDoubles.h"
+#include "support/GdalLayers.h"
 #include "support/GeoTiff.h"
 
 #include "com/PlatformObject.h"
@@ -13,6 +14,7 @@
 #include "com/errors.h"
 #include "com/registry.h"
 #include "elemfound/IParseNameString.h"
+#include "elemfound/TableElement.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
@@ -21,6 +23,7 @@
 #include "storefound/IDatasetLookup.h"
 #include "storefound/INames.h"
 #include "storefound/ITable.h"
+#include "storefound/IWorkspace.h"
 #include "toolrunner/GeoprocessingEnvironment.h"
 
 #include <filesystem>
@@ -592,6 +595,36 @@ TEST_F(NameSearchTest, AnOpenedSpreadsheetAnswersSFalseAndABuildingModelSOk)
         EXPECT_EQ(row.names, static_cast<std::size_t>(count)) << row.path;
     }
     EXPECT_TRUE(calls_->opened.empty());
+}
+
+// A file geodatabase whose folder also holds a shapefile GDAL wrote there:
+// the workspace kept opened answers for its own tables and settles a table
+// it lacks, as its factory does when nothing is kept, so the shapefile in
+// its folder is never taken for one of its datasets.
+TEST_F(NameSearchTest, AKeptGeodatabaseSettlesATableItLacksWithoutListingItsFolder)
+{
+    const std::string gdb = (folder_.path() / "x.gdb").string();
+    WriteLayers("OpenFileGDB", gdb, {{"roads", wkbNone, {{"label", OFTString}}, {}}});
+    WriteLayers("ESRI Shapefile", gdb + "/ghost.shp", {{"ghost", wkbPoint, {{"label", OFTString}}, {"POINT (1 2)"}}});
+    const std::wstring roads = In("x.gdb") + L"/roads";
+    const std::wstring ghost = In("x.gdb") + L"/ghost";
+    auto impl = Fresh();
+    DEUtilities* object = Object(impl.get());
+    EXPECT_EQ(E_FAIL, NamesOf(object, ghost).status) << "nothing kept";
+
+    ComPtr<IWorkspace> workspace;
+    BString table;
+    ASSERT_EQ(S_OK, OpenWorkspaceOfPath(roads.c_str(), workspace.put(), table.put()));
+    ASSERT_EQ(S_OK, impl->AddDatasetToCache(BString(In("x.gdb")).get(), workspace.get()));
+    EXPECT_EQ((std::vector<std::wstring>{L"dataset roads"}), NamesOf(object, roads).names);
+    bool handled = false;
+    ComPtr<IArray> names;
+    EXPECT_EQ(S_FALSE, object->GetNamesThroughFactories(ghost, handled, names.put()));
+    EXPECT_TRUE(handled);
+    EXPECT_FALSE(names);
+    const Answer kept = NamesOf(object, ghost);
+    EXPECT_EQ(E_FAIL, kept.status);
+    EXPECT_TRUE(kept.names.empty());
 }
 
 // Both faces answer the pattern test with the landed matcher's answer.

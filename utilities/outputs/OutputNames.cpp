@@ -34,6 +34,7 @@
 #include "toolrunner/IGPValueExpression.h"
 #include "toolrunner/ParseCatalogPath.h"
 #include "utilities/core/MaskSecrets.h"
+#include "values/DatasetCacheGuard.h"
 
 #include <array>
 #include <cwctype>
@@ -440,6 +441,9 @@ void GPUtilities::CheckOutputExists(OutputNameCheck& check, IGPValue* value, VAR
             replace = answer != VARIANT_FALSE;
     }
 
+    // One scope of dataset caching for both existence questions: a path the
+    // first found to name nothing is not searched again by the second.
+    const DatasetCacheGuard guard;
     const bool savedFlag = state_.valueBasedExistence;
     state_.valueBasedExistence = false;
     VARIANT_BOOL found = VARIANT_FALSE;

@@ -6,6 +6,9 @@
 
 #include "com/unknown.h"
 
+#include <span>
+#include <string_view>
+
 inline constexpr CLSID CLSID_StringArrayObject = MakeGuid("{A7F92065-36CE-47B6-A463-4763DA947CC2}");
 
 // Indexes run from 0 to count - 1; an index outside gives E_INVALIDARG.
@@ -20,3 +23,7 @@ struct IStringArray : IUnknown {
 protected:
     ~IStringArray() = default;
 };
+
+// A new list holding copies of the texts, in their order; made in one step,
+// without a call per text.
+HRESULT MakeStringArray(std::span<const std::wstring_view> texts, IStringArray** array);
