@@ -54,7 +54,9 @@ std::size_t FindNoCase(std::wstring_view text, std::wstring_view part) noexcept
     const std::wstring_view rest = part.substr(1);
     for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
         const wchar_t c = text[at];
-        if ((c == first || FoldCase(c) == foldedFirst) && CompareNoCase(text.substr(at + 1, rest.size()), rest) == 0)
+        // ASCII folds in place, without the call.
+        if ((c == first || (c < 0x80 ? FoldAscii(c) : FoldCase(c)) == foldedFirst) &&
+            CompareNoCase(text.substr(at + 1, rest.size()), rest) == 0)
             return at;
     }
     return std::wstring_view::npos;

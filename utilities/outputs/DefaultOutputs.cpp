@@ -180,11 +180,17 @@ std::wstring EnvironmentPath(IGPEnvironmentManager* environments, const wchar_t*
     return CatalogPathOf(value.get());
 }
 
-LONG OutputKindOf(IGPDataType* output, IGPDataType* input)
+// The input's data type is asked for only when the output's type leaves
+// the kind to it.
+LONG OutputKindOf(IGPDataType* output, IGPValue* inputValue)
 {
     for (const OutputKind& entry : kOutputKinds)
         if (AnswersInterface(output, entry.type))
             return entry.kind;
+    if (!inputValue)
+        return kAnyKind;
+    const auto inputType = DataTypeOf(inputValue);
+    IGPDataType* const input = inputType.get();
     if (input && AnswersInterface(output, IGPFeatureLayerType::iid)) {
         if (AnswersInterface(input, IDEFeatureClassType::iid))
             return kFeatureClassKind;
@@ -510,8 +516,7 @@ HRESULT GPUtilities::BuildDefaultOutput(const DefaultOutputRequest& request, IGP
 {
     CLEAR_OUT_OR_RETURN(value);
     IGPDataType* const outputType = request.outputType.get();
-    const auto inputType = DataTypeOf(request.input.get());
-    const LONG kind = OutputKindOf(outputType, inputType.get());
+    const LONG kind = OutputKindOf(outputType, request.input.get());
     LONG longest = request.maxNameLength;
 
     // The workspace: the scratch workspace, else the current one; else the
