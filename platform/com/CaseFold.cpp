@@ -37,7 +37,7 @@ std::wstring FoldedText(std::wstring_view text)
 {
     std::wstring folded(text);
     for (wchar_t& c : folded)
-        c = FoldCase(c);
+        c = c < 0x80 ? FoldAscii(c) : FoldCase(c);
     return folded;
 }
 

@@ -21,8 +21,10 @@ constexpr std::wstring_view kSeparators = L"\\/";
 template <std::size_t N>
 bool HoldsNoCase(const std::array<std::wstring_view, N>& table, std::wstring_view text) noexcept
 {
+    // Case folding keeps the length, so only entries of the text's length
+    // are compared.
     for (std::wstring_view entry : table)
-        if (kavo::EqualsNoCase(entry, text))
+        if (entry.size() == text.size() && kavo::EqualsNoCase(entry, text))
             return true;
     return false;
 }
