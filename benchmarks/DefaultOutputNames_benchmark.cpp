@@ -24,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -36,7 +37,10 @@ constexpr int kInputs = 100000;
 constexpr int kTaken = 1000;
 
 struct Fixture {
-    Fixture() : root(std::filesystem::temp_directory_path() / "default-output-names-bench")
+    // A folder of this process's own: a run side by side never removes
+    // another's files.
+    Fixture()
+        : root(std::filesystem::temp_directory_path() / ("default-output-names-bench-" + std::to_string(getpid())))
     {
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "empty");

@@ -30,19 +30,25 @@ bool AllocationAllowed()
 
 // Allocates prefix, byteLength bytes of text and enough zero bytes after
 // them that a whole zero character ends the text even when byteLength is
-// not a multiple of the character size. The text bytes are zero too.
-BSTR Allocate(std::size_t byteLength)
+// not a multiple of the character size. The text bytes are the given ones,
+// or zero without them.
+BSTR Allocate(const void* text, std::size_t byteLength)
 {
     if (byteLength > std::numeric_limits<std::uint32_t>::max() - 2 * sizeof(OLECHAR))
         return nullptr;
     if (!AllocationAllowed())
         return nullptr;
     const std::size_t padded = (byteLength + sizeof(OLECHAR) - 1) / sizeof(OLECHAR) * sizeof(OLECHAR);
-    auto* block = static_cast<unsigned char*>(std::calloc(1, kPrefix + padded + sizeof(OLECHAR)));
+    auto* block = static_cast<unsigned char*>(std::malloc(kPrefix + padded + sizeof(OLECHAR)));
     if (!block)
         return nullptr;
     const auto prefix = static_cast<std::uint32_t>(byteLength);
     std::memcpy(block, &prefix, kPrefix);
+    if (text)
+        std::memcpy(block + kPrefix, text, byteLength);
+    else
+        std::memset(block + kPrefix, 0, byteLength);
+    std::memset(block + kPrefix + byteLength, 0, padded - byteLength + sizeof(OLECHAR));
     return reinterpret_cast<BSTR>(block + kPrefix);
 }
 
@@ -62,19 +68,12 @@ BSTR SysAllocString(const OLECHAR* text)
 
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length)
 {
-    const std::size_t bytes = std::size_t{length} * sizeof(OLECHAR);
-    BSTR result = Allocate(bytes);
-    if (result && text)
-        std::memcpy(result, text, bytes);
-    return result;
+    return Allocate(text, std::size_t{length} * sizeof(OLECHAR));
 }
 
 BSTR SysAllocStringByteLen(const char* bytes, UINT byteLength)
 {
-    BSTR result = Allocate(byteLength);
-    if (result && bytes)
-        std::memcpy(result, bytes, byteLength);
-    return result;
+    return Allocate(bytes, byteLength);
 }
 
 INT SysReAllocString(BSTR* target, const OLECHAR* text)

@@ -37,7 +37,7 @@ std::wstring FoldedText(std::wstring_view text)
 {
     std::wstring folded(text);
     for (wchar_t& c : folded)
-        c = FoldCase(c);
+        c = c < 0x80 ? FoldAscii(c) : FoldCase(c);
     return folded;
 }
 
@@ -52,9 +52,21 @@ std::size_t FindNoCase(std::wstring_view text, std::wstring_view part) noexcept
     const wchar_t first = part.front();
     const wchar_t foldedFirst = FoldCase(first);
     const std::wstring_view rest = part.substr(1);
+    // Folding gives letters only: an ASCII first unit that is no letter
+    // (the "." of an extension, a separator) is matched by itself alone,
+    // so a plain search finds the places to compare.
+    if (static_cast<std::uint32_t>(first) < 0x80 && !(foldedFirst >= L'a' && foldedFirst <= L'z')) {
+        for (std::size_t at = text.find(first); at != std::wstring_view::npos && at + part.size() <= text.size();
+             at = text.find(first, at + 1))
+            if (CompareNoCase(text.substr(at + 1, rest.size()), rest) == 0)
+                return at;
+        return std::wstring_view::npos;
+    }
     for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
         const wchar_t c = text[at];
-        if ((c == first || FoldCase(c) == foldedFirst) && CompareNoCase(text.substr(at + 1, rest.size()), rest) == 0)
+        // ASCII folds in place, without the call.
+        if ((c == first || (c < 0x80 ? FoldAscii(c) : FoldCase(c)) == foldedFirst) &&
+            CompareNoCase(text.substr(at + 1, rest.size()), rest) == 0)
             return at;
     }
     return std::wstring_view::npos;

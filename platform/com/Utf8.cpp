@@ -1,5 +1,6 @@
 #include "com/utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -205,11 +206,11 @@ namespace platform {
 
 std::string SystemPathFromWide(std::wstring_view path)
 {
-    std::wstring separated(path);
-    for (wchar_t& c : separated)
-        if (c == L'\\')
-            c = L'/';
-    return SystemFromWide(separated);
+    // No byte of an encoded non-ASCII character is a backslash, so the
+    // separators can be turned after encoding.
+    std::string encoded = SystemFromWide(path);
+    std::replace(encoded.begin(), encoded.end(), '\\', '/');
+    return encoded;
 }
 
 std::string SystemFromWide(std::wstring_view text)
@@ -217,6 +218,9 @@ std::string SystemFromWide(std::wstring_view text)
     std::string encoded;
     encoded.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
+        CopyAsciiRun(text, i, encoded);
+        if (i == text.size())
+            break;
         const char32_t point = PointAt(text, i);
         if (point >= 0xDC80 && point <= 0xDCFF)
             encoded += static_cast<char>(point - 0xDC00);

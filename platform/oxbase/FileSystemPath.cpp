@@ -35,9 +35,9 @@ unsigned KindAt(const std::wstring& path)
     }
 }
 
-wchar_t OwnSeparator(const std::wstring& path)
+wchar_t OwnSeparator(std::wstring_view path)
 {
-    return path.find(L'\\') == std::wstring::npos && path.find(L'/') != std::wstring::npos ? L'/' : L'\\';
+    return path.find(L'\\') == std::wstring_view::npos && path.find(L'/') != std::wstring_view::npos ? L'/' : L'\\';
 }
 
 } // namespace
@@ -83,13 +83,20 @@ std::wstring FileSystemPath::GetBaseName() const
 
 bool FileSystemPath::JoinBelow(std::wstring_view child, std::wstring& joined) const
 {
+    return JoinBelow(path_, child, joined);
+}
+
+bool FileSystemPath::JoinBelow(std::wstring_view folder, std::wstring_view child, std::wstring& joined)
+{
     constexpr std::wstring_view kSeparators = L"\\/";
     if (child.empty() || kSeparators.find(child.front()) != std::wstring_view::npos)
         return false;
     if ((child.size() >= 2 && child[1] == L':') || HasParentStep(child))
         return false;
-    const wchar_t separator = OwnSeparator(path_);
-    std::wstring result = path_;
+    const wchar_t separator = OwnSeparator(folder);
+    std::wstring result;
+    result.reserve(folder.size() + 1 + child.size());
+    result.assign(folder);
     if (!result.empty() && kSeparators.find(result.back()) == std::wstring_view::npos)
         result += separator;
     result += child;

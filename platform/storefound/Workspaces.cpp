@@ -29,6 +29,7 @@
 #include <gdal.h>
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -823,9 +824,9 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             const std::wstring_view file = View(name);
             if (IsFolder() && !ExtensionOf(file).empty()) {
-                std::error_code error;
+                struct stat info {};
                 if (file.find(L'\0') == std::wstring_view::npos &&
-                    fs::exists(fs::path(utf8Path_) / Utf8FromWide(file), error))
+                    ::stat((utf8Path_ + "/" + Utf8FromWide(file)).c_str(), &info) == 0)
                     *exists = VARIANT_TRUE;
                 return S_OK;
             }

@@ -27,10 +27,12 @@ bool BuildCatalogPath(std::wstring_view workspace, std::wstring_view name, std::
     if (name.empty() || name == L"." || name == L".." || name.find_first_of(kSeparators) != std::wstring_view::npos ||
         extension.find_first_of(kSeparators) != std::wstring_view::npos)
         return false;
-    std::wstring file(name);
+    std::wstring file;
+    file.reserve(name.size() + 1 + extension.size());
+    file.assign(name);
     if (!extension.empty())
         file.append(L".").append(extension);
-    return FileSystemPath(workspace).JoinBelow(file, path);
+    return FileSystemPath::JoinBelow(workspace, file, path);
 }
 
 std::wstring_view SplitTableName(std::wstring_view name) noexcept

@@ -41,6 +41,15 @@ struct Part {
     std::wstring_view text;
 };
 
+// The first separator at or after at; the path's size when there is none.
+// (A search for either of two units tests each unit against the set.)
+std::size_t NextSeparator(std::wstring_view path, std::size_t at) noexcept
+{
+    while (at < path.size() && path[at] != L'\\' && path[at] != L'/')
+        ++at;
+    return at;
+}
+
 std::vector<Part> PartsOf(std::wstring_view path)
 {
     std::vector<Part> parts;
@@ -50,7 +59,7 @@ std::vector<Part> PartsOf(std::wstring_view path)
                   1);
     std::size_t at = 0;
     while (at < path.size()) {
-        const std::size_t end = std::min(path.find_first_of(kSeparators, at), path.size());
+        const std::size_t end = NextSeparator(path, at);
         if (end > at)
             parts.push_back({at, path.substr(at, end - at)});
         at = end + 1;

@@ -79,6 +79,8 @@ TEST(CaseFoldTest, FindsAPartWithoutRegardToCase)
         {L"abc", L"x", std::wstring_view::npos},
         {L"xx\u212Aelvin", L"KEL", 2},
         {L"kkkx", L"KKX", 1},
+        {L"x.gd\\y.GDB", L".gdb", 6},
+        {L"roads.gd", L".gdb", std::wstring_view::npos},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.at, kavo::FindNoCase(c.text, c.part)) << std::wstring(c.part).size();

@@ -89,4 +89,20 @@ TEST(Utf8Test, EncodesEachWideTextStrictlyLenientlyAndAsSystemText)
     }
 }
 
+// Both separators become "/"; no byte of an encoded character or a raw
+// byte is taken for one.
+TEST(Utf8Test, SystemPathsSeparateWithSlashesAroundAnyCharacter)
+{
+    const struct {
+        std::wstring path;
+        std::string system;
+    } cases[] = {
+        {L"C:\\data\\roads.shp", "C:/data/roads.shp"},
+        {L"/tmp\\st\xE4" L"dte/\x5C5C\\x", "/tmp/st\xC3\xA4" "dte/\xE5\xB1\x9C/x"},
+        {L"caf\xDCE9\\\xD83D\xDE00", "caf\xE9/\xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.system, platform::SystemPathFromWide(c.path));
+}
+
 } // namespace

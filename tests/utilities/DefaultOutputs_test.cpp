@@ -184,6 +184,11 @@ TEST_F(DefaultOutputsTest, FeatureClassesInAFolderAreNumberedUntilNoShapefileOrT
     EXPECT_EQ(At("out/roads_1.shp"), FeatureClassDefault(input));
     EXPECT_EQ(At("out/roads_Clip1.shp"), FeatureClassDefault(input, L"Clip"));
 
+    // A taken name of other letters than ASCII is found as the file
+    // system names it.
+    Touch("out/st\xC3\xA4" "dte.shp");
+    EXPECT_EQ(At("out/st\xC3\xA4" "dte_1.shp"), FeatureClassDefault(At("in/st\xC3\xA4" "dte.shp")));
+
     // The scratch workspace comes before the current one.
     SetEnvironment(L"scratchWorkspace", At("scratch"));
     EXPECT_EQ(At("scratch/roads.shp"), FeatureClassDefault(input));

@@ -180,11 +180,17 @@ std::wstring EnvironmentPath(IGPEnvironmentManager* environments, const wchar_t*
     return CatalogPathOf(value.get());
 }
 
-LONG OutputKindOf(IGPDataType* output, IGPDataType* input)
+// The input's data type is asked for only when the output's type leaves
+// the kind to it.
+LONG OutputKindOf(IGPDataType* output, IGPValue* inputValue)
 {
     for (const OutputKind& entry : kOutputKinds)
         if (AnswersInterface(output, entry.type))
             return entry.kind;
+    if (!inputValue)
+        return kAnyKind;
+    const auto inputType = DataTypeOf(inputValue);
+    IGPDataType* const input = inputType.get();
     if (input && AnswersInterface(output, IGPFeatureLayerType::iid)) {
         if (AnswersInterface(input, IDEFeatureClassType::iid))
             return kFeatureClassKind;
@@ -255,10 +261,35 @@ std::wstring Candidate(const std::wstring& name, LONG number, bool suffixed, boo
 {
     if (number == 0)
         return name;
-    const std::wstring digits = std::to_wstring(number);
-    if (rasterName)
-        return name.substr(0, kRasterNameLength - std::min<std::size_t>(digits.size(), kRasterNameLength)) + digits;
-    return suffixed ? name + digits : name + L"_" + digits;
+    // The decimal digits of the number, written from the end.
+    wchar_t buffer[12];
+    wchar_t* const end = std::end(buffer);
+    wchar_t* first = end;
+    for (unsigned long left = static_cast<unsigned long>(number); left != 0 || first == end; left /= 10)
+        *--first = static_cast<wchar_t>(L'0' + left % 10);
+    const std::wstring_view digits(first, static_cast<std::size_t>(end - first));
+    std::wstring candidate;
+    if (rasterName) {
+        candidate.assign(name, 0, kRasterNameLength - std::min<std::size_t>(digits.size(), kRasterNameLength));
+    } else {
+        candidate.reserve(name.size() + digits.size() + 1);
+        candidate.assign(name);
+        if (!suffixed)
+            candidate += L'_';
+    }
+    candidate.append(digits);
+    return candidate;
+}
+
+// The extension a ".shp" file's table has and a ".dbf" table's shapes have;
+// empty for any other extension.
+std::wstring_view SiblingExtension(std::wstring_view extension)
+{
+    if (EqualsNoCase(extension, L"shp"))
+        return L"dbf";
+    if (EqualsNoCase(extension, L"dbf"))
+        return L"shp";
+    return {};
 }
 
 // The ".dbf" of a ".shp" path and the ".shp" of a ".dbf" one; empty for any
@@ -274,6 +305,18 @@ std::wstring ShapefileSibling(const std::wstring& path)
     else
         return {};
     return sibling.str();
+}
+
+// The existence question of a plain folder's own workspace, the one its
+// shapefiles and tables lie in; null when it cannot be opened.
+ComPtr<IDatasetExistence> FolderWorkspaceExistence(const std::wstring& folder)
+{
+    ComPtr<IWorkspaceFactory> factory;
+    ComPtr<IWorkspace> workspace;
+    if (FAILED(OxCreateInstance(CLSID_ShapefileWorkspaceFactory, factory)) || !factory ||
+        FAILED(factory->OpenFromFile(BString(folder).get(), 0, workspace.put())))
+        return {};
+    return QueryAs<IDatasetExistence>(workspace.get());
 }
 
 } // namespace
@@ -473,8 +516,7 @@ HRESULT GPUtilities::BuildDefaultOutput(const DefaultOutputRequest& request, IGP
 {
     CLEAR_OUT_OR_RETURN(value);
     IGPDataType* const outputType = request.outputType.get();
-    const auto inputType = DataTypeOf(request.input.get());
-    const LONG kind = OutputKindOf(outputType, inputType.get());
+    const LONG kind = OutputKindOf(outputType, request.input.get());
     LONG longest = request.maxNameLength;
 
     // The workspace: the scratch workspace, else the current one; else the
@@ -611,10 +653,13 @@ HRESULT GPUtilities::BuildDefaultOutput(const DefaultOutputRequest& request, IGP
             ComPtr<IGPCoreUtility> support;
             BString temporary;
             if (SUCCEEDED(OxCreateInstance(CLSID_GPCoreUtility, support)) &&
-                SUCCEEDED(support->GetTemporaryWorkspacePath(temporary.put())) && !temporary.view().empty())
+                SUCCEEDED(support->GetTemporaryWorkspacePath(temporary.put())) && !temporary.view().empty()) {
                 workspace = temporary.str();
+                plainFolder = false;
+            }
         } else if (IsCoverageFolder(workspace)) {
             workspace = ParentOf(workspace);
+            plainFolder = false;
         }
     }
 
@@ -629,28 +674,50 @@ HRESULT GPUtilities::BuildDefaultOutput(const DefaultOutputRequest& request, IGP
             name = NameWithSuffix(L"c" + name, {}, longest);
     }
 
-    // The first candidate under which no data exists.
-    ComPtr<IDataset> opened;
-    (void)GetWorkspaceFromPath(BString(workspace).get(), opened.put());
-    const auto existence = QueryAs<IDatasetExistence>(opened.get());
+    // The first candidate under which no data exists, the workspace opened
+    // once. The catalog's path road names a plain folder as a file, which
+    // opens as no dataset; the files of such a folder are the datasets of
+    // its own workspace, which answers for each with one look at the file
+    // system.
+    ComPtr<IDatasetExistence> existence;
+    if (plainFolder && !extension.empty())
+        existence = FolderWorkspaceExistence(workspace);
+    if (!existence) {
+        ComPtr<IDataset> opened;
+        (void)GetWorkspaceFromPath(BString(workspace).get(), opened.put());
+        existence = QueryAs<IDatasetExistence>(opened.get());
+    }
+    // The file each candidate names ends in the extension, so that its
+    // shapefile sibling differs only in the extension after the last dot.
+    const std::wstring_view lastExtension = std::wstring_view(extension).substr(extension.rfind(L'.') + 1);
+    const std::wstring_view siblingExtension = extension.empty() ? std::wstring_view() : SiblingExtension(lastExtension);
     const bool suffixed = !suffix.empty();
     std::wstring chosenPath;
+    std::wstring candidate;
+    std::wstring file;
+    std::wstring sibling;
     for (LONG number = 0; number <= kLastNumber && chosenPath.empty(); ++number) {
-        std::wstring candidate;
-        if (!GeoprocessingUtil::BuildCatalogPath(workspace, Candidate(name, number, suffixed, rasterName), extension,
-                                                 candidate))
+        file = Candidate(name, number, suffixed, rasterName);
+        if (!GeoprocessingUtil::BuildCatalogPath(workspace, file, extension, candidate))
             return E_FAIL;
-        const std::wstring sibling = ShapefileSibling(candidate);
+        if (!extension.empty())
+            file.append(L".").append(extension);
+        if (extension.empty()) {
+            sibling = ShapefileSibling(candidate);
+        } else if (siblingExtension.empty()) {
+            sibling.clear();
+        } else {
+            sibling.assign(candidate, 0, candidate.size() - lastExtension.size());
+            sibling.append(siblingExtension);
+        }
         if (!request.currentText.empty() &&
             (EqualsNoCase(candidate, request.currentText) || (!sibling.empty() && EqualsNoCase(sibling, request.currentText))))
             return E_FAIL;
-        const BString candidateText(candidate);
-        if (request.nameTest && request.nameTest->TestName(candidateText.get(), 0) == S_OK)
+        if (request.nameTest && request.nameTest->TestName(BString(candidate).get(), 0) == S_OK)
             continue;
         VARIANT_BOOL exists = VARIANT_FALSE;
-        if (!existence ||
-            FAILED(existence->DatasetExists(kind, BString(GPCatalogPath(candidate).GetFile()).get(), &exists)))
-            DataOfTypeExists(candidateText.get(), outputType, &exists);
+        if (!existence || FAILED(existence->DatasetExists(kind, BString(file).get(), &exists)))
+            DataOfTypeExists(BString(candidate).get(), outputType, &exists);
         if (exists != VARIANT_FALSE || (!sibling.empty() && FileSystemPath(sibling).Exists()))
             continue;
         chosenPath = candidate;

@@ -24,6 +24,8 @@ public:
     // result untouched, for a child that could lead elsewhere: empty,
     // absolute ("\\", "/" or a drive letter first), or holding a ".." part.
     bool JoinBelow(std::wstring_view child, std::wstring& joined) const;
+    // JoinBelow under a folder given as text, which spares copying it.
+    static bool JoinBelow(std::wstring_view folder, std::wstring_view child, std::wstring& joined);
     // The name placed under this path, joined by the path's own separator as
     // JoinBelow joins, unchecked.
     std::wstring AppendFile(std::wstring_view name) const;
