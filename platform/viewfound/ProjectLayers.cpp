@@ -30,8 +30,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -205,48 +205,23 @@ class MapObjectEnd {};
 // handful, and it is asked for one on nearly every step of its
 // classification. They are held in place, since every layer and
 // definition has a set: at most the base faces, those of its kind and
-// those its entry adds. Each face keeps its slot in the object's cast
-// table, so a query that finds it casts without a second scan.
+// those its entry adds. A face is held as its slot in the object's cast
+// table, so that a set takes a few bytes and a query that finds it casts
+// without a second scan.
 class FaceSet {
 public:
     static constexpr std::uint8_t kNoCast = 0xFF;
 
     FaceSet() = default;
     FaceSet(std::initializer_list<IID> faces) { for (const IID& face : faces) insert(face); }
-    std::size_t count(const IID& face) const noexcept { return Find(face) != size_ ? 1 : 0; }
     // The cast slot of a face, or kNoCast when the set does not hold it.
-    std::uint8_t CastOf(const IID& face) const noexcept
-    {
-        const std::size_t at = Find(face);
-        return at != size_ ? casts_[at] : kNoCast;
-    }
+    std::uint8_t CastOf(const IID& face) const noexcept;
+    // A face no map object can hand out is not held.
     void insert(const IID& face);
 
 private:
-    // A face as two 64-bit words, compared in two steps.
-    struct Words {
-        std::uint64_t low;
-        std::uint64_t high;
-    };
-    static_assert(sizeof(IID) == sizeof(Words));
-    static Words WordsOf(const IID& face) noexcept
-    {
-        Words words;
-        std::memcpy(&words, &face, sizeof(words));
-        return words;
-    }
-    std::size_t Find(const IID& face) const noexcept
-    {
-        const Words wanted = WordsOf(face);
-        std::size_t at = 0;
-        while (at < size_ && (faces_[at].low != wanted.low || faces_[at].high != wanted.high))
-            ++at;
-        return at;
-    }
-
-    std::array<Words, 12> faces_{};
     std::array<std::uint8_t, 12> casts_{};
-    std::size_t size_ = 0;
+    std::uint8_t size_ = 0;
 };
 
 // A layer of a map, its definition, or a raster's band view: one object
@@ -442,19 +417,46 @@ struct FaceCast {
 constexpr FaceCast kFaceCasts[] = {MAP_OBJECT_FACES(MAP_OBJECT_CAST)};
 static_assert(std::size(kFaceCasts) < FaceSet::kNoCast);
 
+// A face as two 64-bit words, compared in two steps.
+struct FaceWords {
+    std::uint64_t low;
+    std::uint64_t high;
+};
+static_assert(sizeof(IID) == sizeof(FaceWords));
+constexpr FaceWords WordsOf(const IID& face) noexcept { return std::bit_cast<FaceWords>(face); }
+constexpr bool operator==(const FaceWords& a, const FaceWords& b) noexcept
+{
+    return a.low == b.low && a.high == b.high;
+}
+
+// The cast table's faces as words, slot by slot.
+constexpr auto kFaceWords = [] {
+    std::array<FaceWords, std::size(kFaceCasts)> words{};
+    for (std::size_t i = 0; i < words.size(); ++i)
+        words[i] = WordsOf(*kFaceCasts[i].face);
+    return words;
+}();
+
+std::uint8_t FaceSet::CastOf(const IID& face) const noexcept
+{
+    const FaceWords wanted = WordsOf(face);
+    for (std::uint8_t at = 0; at < size_; ++at)
+        if (kFaceWords[casts_[at]] == wanted)
+            return casts_[at];
+    return kNoCast;
+}
+
 void FaceSet::insert(const IID& face)
 {
-    if (count(face))
+    if (CastOf(face) != kNoCast)
         return;
-    if (size_ == faces_.size())
+    const FaceWords wanted = WordsOf(face);
+    const auto known = std::find(kFaceWords.begin(), kFaceWords.end(), wanted);
+    if (known == kFaceWords.end())
+        return;
+    if (size_ == casts_.size())
         throw std::length_error("too many faces");
-    const auto known = std::find_if(std::begin(kFaceCasts), std::end(kFaceCasts),
-                                    [&](const FaceCast& entry) { return *entry.face == face; });
-    faces_[size_] = WordsOf(face);
-    casts_[size_] = known != std::end(kFaceCasts)
-                        ? static_cast<std::uint8_t>(known - std::begin(kFaceCasts))
-                        : kNoCast;
-    ++size_;
+    casts_[size_++] = static_cast<std::uint8_t>(known - kFaceWords.begin());
 }
 
 HRESULT MapObject::QueryInterface(REFIID riid, void** ppv)
@@ -726,18 +728,28 @@ private:
         }
         if (kind.opens != Opens::FeatureClass || !splits)
             return;
-        // Layers over one feature class share the object it opened to.
-        const std::wstring key = split.workspace + L'\n' + split.dataset;
-        if (const auto opened = featureClasses_.find(key); opened != featureClasses_.end()) {
-            layer.featureClass = opened->second;
-            return;
+        if (!place.featureClassFound) {
+            place.featureClass = FeatureClass(split, datasetName);
+            place.featureClassFound = true;
         }
+        layer.featureClass = place.featureClass;
+    }
+
+    // Layers over one feature class share the object it opened to, however
+    // their paths name it.
+    ComPtr<IUnknown> FeatureClass(const DataSplit& split, const std::wstring& datasetName)
+    {
+        const std::wstring key = split.workspace + L'\n' + split.dataset;
+        if (const auto opened = featureClasses_.find(key); opened != featureClasses_.end())
+            return opened->second;
         ComPtr<IFeatureWorkspace> workspace = Workspace(split);
         ComPtr<IFeatureClass> featureClass;
+        ComPtr<IUnknown> found;
         if (workspace && SUCCEEDED(workspace->OpenFeatureClass(BString(datasetName).get(), featureClass.put())) &&
             featureClass)
-            layer.featureClass = ComPtr<IUnknown>(static_cast<IUnknown*>(featureClass.get()));
-        featureClasses_.emplace(key, layer.featureClass);
+            found = ComPtr<IUnknown>(static_cast<IUnknown*>(featureClass.get()));
+        featureClasses_.emplace(key, found);
+        return found;
     }
 
     // Where a data path of the project leads: whether it stays inside the
@@ -752,6 +764,9 @@ private:
         std::wstring datasetName;
         // The data connection of the place, made at its first layer.
         ComPtr<ICIMDataConnection> connection;
+        // The feature class its feature layers open, looked for at the first.
+        bool featureClassFound = false;
+        ComPtr<IUnknown> featureClass;
     };
     DataPlace& Place(std::string_view text)
     {
