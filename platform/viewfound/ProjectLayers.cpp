@@ -102,7 +102,9 @@ const LayerKind* FindKindOfText(std::string_view word)
 {
     if (std::any_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
         return FindKind(WideFromUtf8(word));
-    const auto same = [](char c, wchar_t w) { return kavo::FoldCase(static_cast<wchar_t>(c)) == kavo::FoldCase(w); };
+    const auto same = [](char c, wchar_t w) {
+        return static_cast<wchar_t>(c) == w || kavo::FoldCase(static_cast<wchar_t>(c)) == kavo::FoldCase(w);
+    };
     for (const LayerKind& kind : kLayerKinds)
         if (kind.word.size() == word.size() && std::equal(word.begin(), word.end(), kind.word.begin(), same))
             return &kind;
@@ -207,7 +209,9 @@ class MapObjectEnd {};
 // definition has a set: at most the base faces, those of its kind and
 // those its entry adds. A face is held as its slot in the object's cast
 // table, so that a set takes a few bytes and a query that finds it casts
-// without a second scan.
+// without a second scan; a mask of one bit per face held turns away most
+// faces the set lacks (the usual answer of a classification step) without
+// any scan.
 class FaceSet {
 public:
     static constexpr std::uint8_t kNoCast = 0xFF;
@@ -220,6 +224,7 @@ public:
     void insert(const IID& face);
 
 private:
+    std::uint64_t mask_ = 0;
     std::array<std::uint8_t, 12> casts_{};
     std::uint8_t size_ = 0;
 };
@@ -231,6 +236,8 @@ public:
     FaceSet faces;
     std::wstring name;
     std::wstring browseName;
+    // The path of the layer among its parents; empty for a top-level
+    // layer, whose path is its name.
     std::wstring layerPath;
     std::wstring firstSublayer;
     std::wstring secondSublayer;
@@ -294,7 +301,8 @@ public:
         CLEAR_OUT_OR_RETURN(held);
         return definition ? definition->QueryInterface(ICIMDefinition::iid, reinterpret_cast<void**>(held)) : S_FALSE;
     }
-    HRESULT get_LayerPath(BSTR* path) override { return FieldDescription::Copy(layerPath, path); }
+    HRESULT get_LayerPath(BSTR* path) override { return FieldDescription::Copy(LayerPath(), path); }
+    const std::wstring& LayerPath() const noexcept { return layerPath.empty() ? name : layerPath; }
     HRESULT get_LayerID(LONG* id) override
     {
         RETURN_IF_NULL_OUT(id);
@@ -428,6 +436,11 @@ constexpr bool operator==(const FaceWords& a, const FaceWords& b) noexcept
 {
     return a.low == b.low && a.high == b.high;
 }
+// The face's bit in a set's mask: both words mixed, the top six bits taken.
+constexpr std::uint64_t MaskBitOf(const FaceWords& face) noexcept
+{
+    return std::uint64_t{1} << (((face.low ^ face.high) * 0x9E3779B97F4A7C15u) >> 58);
+}
 
 // The cast table's faces as words, slot by slot.
 constexpr auto kFaceWords = [] {
@@ -440,6 +453,8 @@ constexpr auto kFaceWords = [] {
 std::uint8_t FaceSet::CastOf(const IID& face) const noexcept
 {
     const FaceWords wanted = WordsOf(face);
+    if (!(mask_ & MaskBitOf(wanted)))
+        return kNoCast;
     for (std::uint8_t at = 0; at < size_; ++at)
         if (kFaceWords[casts_[at]] == wanted)
             return casts_[at];
@@ -457,6 +472,7 @@ void FaceSet::insert(const IID& face)
     if (size_ == casts_.size())
         throw std::length_error("too many faces");
     casts_[size_++] = static_cast<std::uint8_t>(known - kFaceWords.begin());
+    mask_ |= MaskBitOf(wanted);
 }
 
 HRESULT MapObject::QueryInterface(REFIID riid, void** ppv)
@@ -602,7 +618,8 @@ private:
         layer->name = Text(entry, "name");
         RETURN_HR_IF(E_INVALIDARG, layer->name.empty() || layer->name.find(L'\0') != std::wstring::npos);
         layer->browseName = Text(entry, "displayName");
-        layer->layerPath = parentPath.empty() ? layer->name : parentPath + L"\\" + layer->name;
+        if (!parentPath.empty())
+            layer->layerPath = parentPath + L"\\" + layer->name;
         if (const boost::json::value* id = entry.if_contains("layerId"); id && id->is_int64())
             layer->layerId = static_cast<LONG>(id->as_int64());
         layer->faces = {IDataset::iid, IMELayer::iid, IGeoDataset::iid};
@@ -632,7 +649,7 @@ private:
         if (const boost::json::value* children = entry.if_contains("layers")) {
             // Only a group member holds child layers, as the document model reads it.
             RETURN_HR_IF(E_INVALIDARG, !group && children->is_array() && !children->as_array().empty());
-            RETURN_IF_FAILED(Layers(*children, layer->layerPath, depth + 1, layer->children));
+            RETURN_IF_FAILED(Layers(*children, layer->LayerPath(), depth + 1, layer->children));
             if (children->is_array())
                 layer->faces.insert(IMELayerContainer::iid);
         }
