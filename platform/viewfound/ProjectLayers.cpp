@@ -251,6 +251,7 @@ public:
     ComPtr<IUnknown> featureClass;
     ComPtr<IUnknown> raster;     // a raster layer's band view
     ComPtr<IUnknown> bandSource; // a band view's dataset
+    ComPtr<IGeoDataset> geo;     // the feature class or dataset as a geographic dataset
     ComPtr<IArray> descriptions;
 
     static ComPtr<MapObject> New() { return ComPtr<MapObject>::attach(new MapObject()); }
@@ -313,13 +314,11 @@ public:
     HRESULT get_Extent(IEnvelope** extent) override
     {
         CLEAR_OUT_OR_RETURN(extent);
-        auto geo = Geo();
         return geo ? geo->get_Extent(extent) : S_FALSE;
     }
     HRESULT get_SpatialReference(ISpatialReference** spatialReference) override
     {
         CLEAR_OUT_OR_RETURN(spatialReference);
-        auto geo = Geo();
         return geo ? geo->get_SpatialReference(spatialReference) : S_FALSE;
     }
 
@@ -401,11 +400,6 @@ private:
     MapObject() = default;
     ~MapObject() = default;
 
-    // The data the layer stands on, as a geographic dataset.
-    ComPtr<IGeoDataset> Geo() const
-    {
-        return QueryAs<IGeoDataset>(featureClass ? featureClass.get() : bandSource.get());
-    }
 
     HRESULT Hand(IUnknown* face, void** ppv)
     {
@@ -502,6 +496,7 @@ ComPtr<MapObject> BandView(const std::wstring& path)
     view->faces = {IRasterBandCollection::iid};
     raster->get_BandCount(&view->bandCount);
     view->bandSource = ComPtr<IUnknown>(band->Identity());
+    view->geo = QueryAs<IGeoDataset>(view->bandSource.get());
     return view;
 }
 
@@ -747,9 +742,11 @@ private:
             return;
         if (!place.featureClassFound) {
             place.featureClass = FeatureClass(split, datasetName);
+            place.geo = QueryAs<IGeoDataset>(place.featureClass.get());
             place.featureClassFound = true;
         }
         layer.featureClass = place.featureClass;
+        layer.geo = place.geo;
     }
 
     // Layers over one feature class share the object it opened to, however
@@ -784,6 +781,7 @@ private:
         // The feature class its feature layers open, looked for at the first.
         bool featureClassFound = false;
         ComPtr<IUnknown> featureClass;
+        ComPtr<IGeoDataset> geo;
     };
     DataPlace& Place(std::string_view text)
     {
