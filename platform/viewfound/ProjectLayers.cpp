@@ -557,6 +557,53 @@ bool SplitData(const std::wstring& full, DataSplit& split)
     return false;
 }
 
+// The members of a layer entry that the reader takes, found in one pass
+// over the entry instead of a search for each.
+enum class Member {
+    Kind,
+    LayerKind,
+    Name,
+    DisplayName,
+    LayerId,
+    Fields,
+    Sublayers,
+    Selection,
+    DefinitionQuery,
+    Data,
+    Layers,
+};
+// The members' keys, in the order above.
+constexpr std::string_view kMemberKeys[] = {
+    "kind", "layerKind", "name", "displayName", "layerId", "fields",
+    "sublayers", "selection", "definitionQuery", "data", "layers",
+};
+static_assert(std::size(kMemberKeys) == static_cast<std::size_t>(Member::Layers) + 1);
+
+class EntryMembers {
+public:
+    explicit EntryMembers(const boost::json::object& entry)
+    {
+        for (const boost::json::key_value_pair& member : entry) {
+            const std::string_view key(member.key().data(), member.key().size());
+            const auto known = std::find(std::begin(kMemberKeys), std::end(kMemberKeys), key);
+            if (known == std::end(kMemberKeys))
+                continue;
+            // The first of a key, as a search finds it.
+            const boost::json::value*& slot = found_[static_cast<std::size_t>(known - std::begin(kMemberKeys))];
+            if (!slot)
+                slot = &member.value();
+        }
+    }
+    // The member's value; null when the entry has none.
+    const boost::json::value* operator[](Member member) const noexcept
+    {
+        return found_[static_cast<std::size_t>(member)];
+    }
+
+private:
+    std::array<const boost::json::value*, std::size(kMemberKeys)> found_{};
+};
+
 // What one read of a project keeps: the base folder and the workspaces
 // opened so far, so that the layers of one file open it once.
 class Reader {
@@ -578,17 +625,17 @@ public:
 
 private:
     // A member's text as the project holds it (UTF-8); empty for none.
-    static std::string_view Utf8(const boost::json::object& entry, const char* key)
+    static std::string_view Utf8(const boost::json::value* found)
     {
-        const boost::json::value* found = entry.if_contains(key);
         if (!found || !found->is_string())
             return {};
         const boost::json::string& text = found->as_string();
         return std::string_view(text.data(), text.size());
     }
+    static std::wstring Text(const boost::json::value* found) { return WideFromUtf8(Utf8(found)); }
     static std::wstring Text(const boost::json::object& entry, const char* key)
     {
-        return WideFromUtf8(Utf8(entry, key));
+        return Text(entry.if_contains(key));
     }
     static bool Flag(const boost::json::object& entry, const char* key, bool fallback)
     {
@@ -600,22 +647,22 @@ private:
                   ComPtr<MapObject>& layer)
     {
         RETURN_HR_IF(E_INVALIDARG, !value.is_object());
-        const boost::json::object& entry = value.as_object();
+        const EntryMembers entry(value.as_object());
         bool group = false;
         RETURN_IF_FAILED(MemberKind(entry, group));
         // The layer's own kind word; a group without one is a plain group,
         // any other member a plain feature layer.
-        const boost::json::value* word = entry.if_contains("layerKind");
+        const boost::json::value* word = entry[Member::LayerKind];
         RETURN_HR_IF(E_INVALIDARG, word && !word->is_string());
-        const LayerKind* kind = word ? FindKindOfText(Utf8(entry, "layerKind")) : FindKind(group ? L"Group" : L"Feature");
+        const LayerKind* kind = word ? FindKindOfText(Utf8(word)) : FindKind(group ? L"Group" : L"Feature");
         RETURN_HR_IF_NULL(E_INVALIDARG, kind);
         layer = MapObject::New();
-        layer->name = Text(entry, "name");
+        layer->name = Text(entry[Member::Name]);
         RETURN_HR_IF(E_INVALIDARG, layer->name.empty() || layer->name.find(L'\0') != std::wstring::npos);
-        layer->browseName = Text(entry, "displayName");
+        layer->browseName = Text(entry[Member::DisplayName]);
         if (!parentPath.empty())
             layer->layerPath = parentPath + L"\\" + layer->name;
-        if (const boost::json::value* id = entry.if_contains("layerId"); id && id->is_int64())
+        if (const boost::json::value* id = entry[Member::LayerId]; id && id->is_int64())
             layer->layerId = static_cast<LONG>(id->as_int64());
         layer->faces = {IDataset::iid, IMELayer::iid, IGeoDataset::iid};
         for (const IID* face : kind->layerFaces)
@@ -629,7 +676,7 @@ private:
             if (face)
                 definition->faces.insert(*face);
         RETURN_IF_FAILED(Fields(entry, *definition));
-        if (const boost::json::value* sublayers = entry.if_contains("sublayers"); sublayers && sublayers->is_array()) {
+        if (const boost::json::value* sublayers = entry[Member::Sublayers]; sublayers && sublayers->is_array()) {
             const auto& paths = sublayers->as_array();
             if (!paths.empty() && paths[0].is_string())
                 definition->firstSublayer = WideFromUtf8(std::string_view(paths[0].as_string()));
@@ -637,11 +684,11 @@ private:
                 definition->secondSublayer = WideFromUtf8(std::string_view(paths[1].as_string()));
         }
         RETURN_IF_FAILED(Selection(entry, *layer));
-        OpenData(Utf8(entry, "data"), *kind, *layer, *definition);
+        OpenData(Utf8(entry[Member::Data]), *kind, *layer, *definition);
         layer->connection = definition->connection;
         layer->definition = ComPtr<IUnknown>(definition->Identity());
 
-        if (const boost::json::value* children = entry.if_contains("layers")) {
+        if (const boost::json::value* children = entry[Member::Layers]) {
             // Only a group member holds child layers, as the document model reads it.
             RETURN_HR_IF(E_INVALIDARG, !group && children->is_array() && !children->as_array().empty());
             RETURN_IF_FAILED(Layers(*children, layer->LayerPath(), depth + 1, layer->children));
@@ -653,10 +700,10 @@ private:
 
     // The member's kind in the document model's words: "layer" (or none) or
     // "group"; a table or another word has no place among the layers.
-    static HRESULT MemberKind(const boost::json::object& entry, bool& group)
+    static HRESULT MemberKind(const EntryMembers& entry, bool& group)
     {
         group = false;
-        const boost::json::value* word = entry.if_contains("kind");
+        const boost::json::value* word = entry[Member::Kind];
         if (!word)
             return S_OK;
         RETURN_HR_IF(E_INVALIDARG, !word->is_string());
@@ -668,9 +715,9 @@ private:
     // The layer's selected identifiers ("selection", 32-bit integers) and
     // its definition query ("definitionQuery"), each making the layer
     // answer its face.
-    static HRESULT Selection(const boost::json::object& entry, MapObject& layer)
+    static HRESULT Selection(const EntryMembers& entry, MapObject& layer)
     {
-        if (const boost::json::value* ids = entry.if_contains("selection")) {
+        if (const boost::json::value* ids = entry[Member::Selection]) {
             RETURN_HR_IF(E_INVALIDARG, !ids->is_array());
             for (const boost::json::value& id : ids->as_array()) {
                 RETURN_HR_IF(E_INVALIDARG, !id.is_int64() || id.as_int64() < INT32_MIN || id.as_int64() > INT32_MAX);
@@ -678,17 +725,17 @@ private:
             }
             layer.faces.insert(IMEMemberSelection::iid);
         }
-        if (const boost::json::value* query = entry.if_contains("definitionQuery")) {
+        if (const boost::json::value* query = entry[Member::DefinitionQuery]) {
             RETURN_HR_IF(E_INVALIDARG, !query->is_string());
-            layer.definitionQuery = Text(entry, "definitionQuery");
+            layer.definitionQuery = Text(query);
             layer.faces.insert(IMemberQueryDefinition::iid);
         }
         return S_OK;
     }
 
-    static HRESULT Fields(const boost::json::object& entry, MapObject& definition)
+    static HRESULT Fields(const EntryMembers& entry, MapObject& definition)
     {
-        const boost::json::value* fields = entry.if_contains("fields");
+        const boost::json::value* fields = entry[Member::Fields];
         if (!fields || !fields->is_array())
             return S_OK;
         RETURN_IF_FAILED(CoCreateInstance(CLSID_ArrayObject, nullptr, CLSCTX_INPROC_SERVER, IArray::iid,
