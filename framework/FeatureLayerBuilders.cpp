@@ -105,12 +105,12 @@ ComPtr<IGPFieldInfo> ClassFieldInfo(IUnknown* featureClass, RequiredFields& requ
 void DescribeFields(IGPFieldInfo* info, ICIMDisplayTableDefinition* displayTable, const RequiredFields& required,
                     FieldInfoRule rule)
 {
-    auto aliases = QueryAs<IGPFieldInfo3>(info);
     ComPtr<IArray> descriptions;
     LONG count = 0;
     if (!displayTable || FAILED(displayTable->get_FieldDescriptions(descriptions.put())) || !descriptions ||
         FAILED(descriptions->get_Count(&count)))
         return;
+    auto aliases = QueryAs<IGPFieldInfo3>(info);
     for (LONG i = 0; i < count; ++i) {
         ComPtr<IUnknown> item;
         if (FAILED(descriptions->get_Element(i, item.put())))
