@@ -19,7 +19,11 @@
 #include <utility>
 #include <vector>
 
+struct IClone;
 struct IDataElement;
+struct IDEGeoDataset;
+struct IEnvelope;
+struct ISpatialReference;
 
 namespace kavo {
 
@@ -38,6 +42,13 @@ struct FeatureClassParts {
     // Filled for the build's mode; null for a class that is not kept (its
     // layers fill their own) or could not fill one.
     ComPtr<IDataElement> element;
+    // What each layer's element is compared with, asked of the element
+    // once: its clone face, its geographic face, and the extent and spatial
+    // reference that face holds (null where it has none).
+    ComPtr<IClone> elementClone;
+    ComPtr<IDEGeoDataset> elementGeo;
+    ComPtr<IEnvelope> elementExtent;
+    ComPtr<ISpatialReference> elementReference;
 };
 
 // What the parts were built from: the table's serial number and

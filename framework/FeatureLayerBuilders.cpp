@@ -105,12 +105,12 @@ ComPtr<IGPFieldInfo> ClassFieldInfo(IUnknown* featureClass, RequiredFields& requ
 void DescribeFields(IGPFieldInfo* info, ICIMDisplayTableDefinition* displayTable, const RequiredFields& required,
                     FieldInfoRule rule)
 {
-    auto aliases = QueryAs<IGPFieldInfo3>(info);
     ComPtr<IArray> descriptions;
     LONG count = 0;
     if (!displayTable || FAILED(displayTable->get_FieldDescriptions(descriptions.put())) || !descriptions ||
         FAILED(descriptions->get_Count(&count)))
         return;
+    auto aliases = QueryAs<IGPFieldInfo3>(info);
     for (LONG i = 0; i < count; ++i) {
         ComPtr<IUnknown> item;
         if (FAILED(descriptions->get_Element(i, item.put())))
@@ -227,6 +227,14 @@ std::shared_ptr<const FeatureClassParts> PartsOf(const LayerBuild& build, IUnkno
         ComPtr<IDEBrowseOptions> options = FeatureOptions(light);
         builder->FillDataElement(dataset.get(), options.get(), element.get());
         parts->element = std::move(element);
+        parts->elementClone = QueryAs<IClone>(parts->element.get());
+        parts->elementGeo = QueryAs<IDEGeoDataset>(parts->element.get());
+        if (parts->elementGeo) {
+            if (FAILED(parts->elementGeo->get_Extent(parts->elementExtent.put())))
+                parts->elementExtent.reset();
+            if (FAILED(parts->elementGeo->get_SpatialReference(parts->elementReference.put())))
+                parts->elementReference.reset();
+        }
     }
     build.parts->Remember(stamp, parts);
     return parts;
@@ -251,8 +259,7 @@ void AttachFieldInfo(IGPLayer* value, const FeatureClassParts& parts, ICIMDispla
 bool FillFromParts(IDataElement* element, const FeatureClassParts& parts)
 {
     auto own = QueryAs<IClone>(element);
-    auto shared = QueryAs<IClone>(parts.element.get());
-    return own && shared && SUCCEEDED(own->Assign(shared.get()));
+    return own && parts.elementClone && SUCCEEDED(own->Assign(parts.elementClone.get()));
 }
 
 // The element's own copies of the extent and spatial reference it still
@@ -262,21 +269,16 @@ bool FillFromParts(IDataElement* element, const FeatureClassParts& parts)
 void OwnGeoCopies(IDataElement* element, const FeatureClassParts& parts)
 {
     auto geo = QueryAs<IDEGeoDataset>(element);
-    auto shared = QueryAs<IDEGeoDataset>(parts.element.get());
-    if (!geo || !shared)
+    if (!geo || !parts.elementGeo)
         return;
     ComPtr<IEnvelope> extent;
-    ComPtr<IEnvelope> sharedExtent;
-    if (SUCCEEDED(geo->get_Extent(extent.put())) && SUCCEEDED(shared->get_Extent(sharedExtent.put())) && extent &&
-        extent.get() == sharedExtent.get()) {
+    if (SUCCEEDED(geo->get_Extent(extent.put())) && extent && extent.get() == parts.elementExtent.get()) {
         ComPtr<IEnvelope> copy;
         geo->putref_Extent(SUCCEEDED(CopyOf(extent.get(), copy)) ? copy.get() : nullptr);
     }
     ComPtr<ISpatialReference> reference;
-    ComPtr<ISpatialReference> sharedReference;
-    if (SUCCEEDED(geo->get_SpatialReference(reference.put())) &&
-        SUCCEEDED(shared->get_SpatialReference(sharedReference.put())) && reference &&
-        reference.get() == sharedReference.get()) {
+    if (SUCCEEDED(geo->get_SpatialReference(reference.put())) && reference &&
+        reference.get() == parts.elementReference.get()) {
         ComPtr<ISpatialReference> copy;
         geo->putref_SpatialReference(SUCCEEDED(CopyOf(reference.get(), copy)) ? copy.get() : nullptr);
     }

@@ -40,15 +40,6 @@ struct ClassificationStep {
     Then then;
 };
 
-// The layer as the tests see it: its faces, its definition, and the
-// feature layer face of step 7.
-struct Classified {
-    ComPtr<IUnknown> layer;
-    ComPtr<ICIMDefinition> definition;
-    ComPtr<ICIMFeatureLayer> featureLayer;
-    bool threeDObject = false;
-};
-
 bool Answers(IUnknown* object, REFIID iid)
 {
     if (!object)
@@ -56,6 +47,17 @@ bool Answers(IUnknown* object, REFIID iid)
     ComPtr<IUnknown> face;
     return SUCCEEDED(object->QueryInterface(iid, face.put_void())) && face;
 }
+
+// The layer as the tests see it: the caller's layer (held by the caller for
+// the whole classification), its map layer face, its definition, and the
+// feature layer face of step 7.
+struct Classified {
+    IDataset* layer = nullptr;
+    ComPtr<IMELayer> mapLayer;
+    ComPtr<ICIMDefinition> definition;
+    ComPtr<ICIMFeatureLayer> featureLayer;
+    bool threeDObject = false;
+};
 
 // Step 11: the feature class holds one of the two 3D object extensions.
 constexpr CLSID kObjectExtensions[] = {MakeGuid("{120E3A21-5697-4E1B-B24C-A2380527594D}"),
@@ -97,11 +99,11 @@ bool IsPlainFeature(const Classified& c)
     return true;
 }
 
-bool IsGroupNotDiagram(const Classified& c) { return !Answers(c.layer.get(), ICIMDiagramLayer::iid); }
+bool IsGroupNotDiagram(const Classified& c) { return !Answers(c.layer, ICIMDiagramLayer::iid); }
 
 bool IsSceneService(const Classified& c)
 {
-    return Answers(c.layer.get(), IPointCloudSceneLayer::iid) || Answers(c.layer.get(), ISceneLayer::iid);
+    return Answers(c.layer, IPointCloudSceneLayer::iid) || Answers(c.layer, ISceneLayer::iid);
 }
 
 // Step, kind, face and where it is asked, the guard, the test beside or in
@@ -154,19 +156,22 @@ bool Matches(const ClassificationStep& step, const Classified& c, bool outEmpty)
 {
     if (step.onlyWhenOutEmpty && !outEmpty)
         return false;
-    if (step.face && !Answers(step.of == Of::Layer ? c.layer.get() : c.definition.get(), *step.face))
+    IUnknown* asked = step.of == Of::Layer ? static_cast<IUnknown*>(c.layer) : c.definition.get();
+    if (step.face && !Answers(asked, *step.face))
         return false;
     return !step.test || step.test(c);
 }
 
-// The object a step's builder is given.
-ComPtr<IUnknown> SubjectOf(const ClassificationStep& step, const Classified& c)
+// The object a step's builder is given, held in held where it is asked for.
+IUnknown* SubjectOf(const ClassificationStep& step, const Classified& c, ComPtr<IUnknown>& held)
 {
     switch (step.subject) {
     case Subject::Layer:
         return c.layer;
     case Subject::FeatureLayer:
-        return c.featureLayer ? ComPtr<IUnknown>(QueryAs<IDataset>(c.featureLayer.get()).get()) : nullptr;
+        if (!c.featureLayer || FAILED(c.featureLayer->QueryInterface(IDataset::iid, held.put_void())))
+            held.reset();
+        return held.get();
     case Subject::None:
         break;
     }
@@ -178,21 +183,19 @@ ComPtr<IUnknown> SubjectOf(const ClassificationStep& step, const Classified& c)
 // builders set.
 void Finish(const Classified& c, IGPLayer* value)
 {
-    auto mapLayer = QueryAs<IMELayer>(c.layer.get());
-    if (!mapLayer || !value)
+    if (!c.mapLayer || !value)
         return;
     BString displayName;
-    if (auto dataset = QueryAs<IDataset>(c.layer.get())) {
-        if (FAILED(dataset->get_BrowseName(displayName.put())) || displayName.view().empty())
-            displayName = layersupport::NameOf(c.layer.get());
-    }
+    if (FAILED(c.layer->get_BrowseName(displayName.put())) || displayName.view().empty())
+        if (FAILED(c.layer->get_Name(displayName.put())))
+            displayName.reset();
     ComPtr<IUnknown> connection;
     GeoprocessingUtil::GetDataConnectionFromDataElement(c.definition.get(), connection.put());
     value->putref_LayerDataConnection(connection.get());
     value->putref_LayerDefinition(c.definition.get());
     value->put_DisplayName(displayName.get());
     LONG id = 0;
-    if (SUCCEEDED(mapLayer->get_LayerID(&id)))
+    if (SUCCEEDED(c.mapLayer->get_LayerID(&id)))
         value->put_LayerID(id);
 }
 
@@ -211,9 +214,10 @@ HRESULT Classify(const LayerBuild& build, IDataset* layer, ComPtr<IGPLayer>& val
 {
     HRESULT status = E_FAIL;
     Classified c;
-    c.layer = ComPtr<IUnknown>(layer);
-    if (auto mapLayer = QueryAs<IMELayer>(layer))
-        mapLayer->get_Definition(c.definition.put());
+    c.layer = layer;
+    c.mapLayer = QueryAs<IMELayer>(layer);
+    if (c.mapLayer)
+        c.mapLayer->get_Definition(c.definition.put());
     for (const ClassificationStep& step : kClassification) {
         if (step.step == 7) {
             c.featureLayer = QueryAs<ICIMFeatureLayer>(layer);
@@ -224,8 +228,8 @@ HRESULT Classify(const LayerBuild& build, IDataset* layer, ComPtr<IGPLayer>& val
             continue;
         if (step.then == Then::Stop)
             return E_FAIL;
-        const ComPtr<IUnknown> subject = SubjectOf(step, c);
-        status = step.builder(build, subject.get(), step.valueClass, value);
+        ComPtr<IUnknown> held;
+        status = step.builder(build, SubjectOf(step, c, held), step.valueClass, value);
         if (step.then == Then::Return)
             return status;
     }

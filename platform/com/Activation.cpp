@@ -238,16 +238,22 @@ struct RememberedClasses {
     Entry entries[kCount] = {};
 };
 
-// The class object of the platform class this thread fetched last, kept
-// with a reference until the activation changes, another class is fetched or
-// the thread ends: a thread that makes the same class over and over (its
-// per-thread singleton, asked for by every caller) then takes no lock. A
-// class object installed here outlives the threads that used it; an install
-// or revoke drops the calling thread's own entry at once.
-struct LastFetchedClass {
-    ULONG generation = 0;
-    CLSID clsid = {};
-    ComPtr<IClassFactory> factory;
+// The class objects of the few platform classes this thread fetched last,
+// kept with a reference until the activation changes, a newer class takes
+// the oldest slot or the thread ends: a thread that makes the same few
+// classes over and over (its per-thread singleton, asked for by every
+// caller, and the values it makes) then takes no lock. A class object
+// installed here outlives the threads that used it; an install or revoke
+// drops the calling thread's own entries at once.
+struct LastFetchedClasses {
+    static constexpr std::size_t kCount = 4;
+    struct Entry {
+        ULONG generation = 0;
+        CLSID clsid = {};
+        ComPtr<IClassFactory> factory;
+    };
+    std::size_t oldest = 0;
+    Entry entries[kCount];
 };
 
 // Both in one thread-local record. Programs link the platform when they
@@ -255,7 +261,7 @@ struct LastFetchedClass {
 // directly, without a look-up call on every creation.
 struct ThreadClasses {
     RememberedClasses remembered;
-    LastFetchedClass last;
+    LastFetchedClasses last;
 };
 __attribute__((tls_model("initial-exec"))) thread_local ThreadClasses t_classes;
 
@@ -288,32 +294,47 @@ PlatformCreateFn RememberedFunction(REFCLSID clsid)
 
 IClassFactory* LastFetchedFactory(REFCLSID clsid) noexcept
 {
-    LastFetchedClass& last = ThisThreadClasses().last;
-    if (!last.factory || last.clsid != clsid ||
-        last.generation != g_activationGeneration.load(std::memory_order_acquire))
-        return nullptr;
-    return last.factory.get();
+    const ULONG generation = g_activationGeneration.load(std::memory_order_acquire);
+    for (const LastFetchedClasses::Entry& entry : ThisThreadClasses().last.entries)
+        if (entry.factory && entry.clsid == clsid && entry.generation == generation)
+            return entry.factory.get();
+    return nullptr;
 }
 
-// The platform class of clsid, remembered as the thread's last fetched one;
-// null when the platform has none.
+// The platform class of clsid, remembered among the thread's last fetched
+// ones; null when the platform has none.
 ComPtr<IClassFactory> FetchPlatformClass(REFCLSID clsid)
 {
     const ULONG generation = g_activationGeneration.load(std::memory_order_acquire);
     ComPtr<IClassFactory> factory = Activation::Instance().PlatformClass(clsid);
     if (factory) {
-        LastFetchedClass& last = ThisThreadClasses().last;
-        ComPtr<IClassFactory> dropped = std::move(last.factory); // released after the slot is set
-        last.generation = generation;
-        last.clsid = clsid;
-        last.factory = factory;
+        // A stale slot of the same class is reused, so that it lets go of
+        // the class object it held.
+        LastFetchedClasses& last = ThisThreadClasses().last;
+        LastFetchedClasses::Entry* slot = nullptr;
+        for (LastFetchedClasses::Entry& held : last.entries)
+            if (held.factory && held.clsid == clsid)
+                slot = &held;
+        if (!slot) {
+            slot = &last.entries[last.oldest];
+            last.oldest = (last.oldest + 1) % LastFetchedClasses::kCount;
+        }
+        LastFetchedClasses::Entry& entry = *slot;
+        ComPtr<IClassFactory> dropped = std::move(entry.factory); // released after the slot is set
+        entry.generation = generation;
+        entry.clsid = clsid;
+        entry.factory = factory;
     }
     return factory;
 }
 
 void ForgetLastFetchedClass() noexcept
 {
-    ComPtr<IClassFactory> dropped = std::move(ThisThreadClasses().last.factory);
+    // Released after every slot is cleared.
+    ComPtr<IClassFactory> dropped[LastFetchedClasses::kCount];
+    LastFetchedClasses& last = ThisThreadClasses().last;
+    for (std::size_t i = 0; i < LastFetchedClasses::kCount; ++i)
+        dropped[i] = std::move(last.entries[i].factory);
 }
 
 } // namespace

@@ -30,8 +30,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -102,7 +102,9 @@ const LayerKind* FindKindOfText(std::string_view word)
 {
     if (std::any_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
         return FindKind(WideFromUtf8(word));
-    const auto same = [](char c, wchar_t w) { return kavo::FoldCase(static_cast<wchar_t>(c)) == kavo::FoldCase(w); };
+    const auto same = [](char c, wchar_t w) {
+        return static_cast<wchar_t>(c) == w || kavo::FoldCase(static_cast<wchar_t>(c)) == kavo::FoldCase(w);
+    };
     for (const LayerKind& kind : kLayerKinds)
         if (kind.word.size() == word.size() && std::equal(word.begin(), word.end(), kind.word.begin(), same))
             return &kind;
@@ -205,48 +207,26 @@ class MapObjectEnd {};
 // handful, and it is asked for one on nearly every step of its
 // classification. They are held in place, since every layer and
 // definition has a set: at most the base faces, those of its kind and
-// those its entry adds. Each face keeps its slot in the object's cast
-// table, so a query that finds it casts without a second scan.
+// those its entry adds. A face is held as its slot in the object's cast
+// table, so that a set takes a few bytes and a query that finds it casts
+// without a second scan; a mask of one bit per face held turns away most
+// faces the set lacks (the usual answer of a classification step) without
+// any scan.
 class FaceSet {
 public:
     static constexpr std::uint8_t kNoCast = 0xFF;
 
     FaceSet() = default;
     FaceSet(std::initializer_list<IID> faces) { for (const IID& face : faces) insert(face); }
-    std::size_t count(const IID& face) const noexcept { return Find(face) != size_ ? 1 : 0; }
     // The cast slot of a face, or kNoCast when the set does not hold it.
-    std::uint8_t CastOf(const IID& face) const noexcept
-    {
-        const std::size_t at = Find(face);
-        return at != size_ ? casts_[at] : kNoCast;
-    }
+    std::uint8_t CastOf(const IID& face) const noexcept;
+    // A face no map object can hand out is not held.
     void insert(const IID& face);
 
 private:
-    // A face as two 64-bit words, compared in two steps.
-    struct Words {
-        std::uint64_t low;
-        std::uint64_t high;
-    };
-    static_assert(sizeof(IID) == sizeof(Words));
-    static Words WordsOf(const IID& face) noexcept
-    {
-        Words words;
-        std::memcpy(&words, &face, sizeof(words));
-        return words;
-    }
-    std::size_t Find(const IID& face) const noexcept
-    {
-        const Words wanted = WordsOf(face);
-        std::size_t at = 0;
-        while (at < size_ && (faces_[at].low != wanted.low || faces_[at].high != wanted.high))
-            ++at;
-        return at;
-    }
-
-    std::array<Words, 12> faces_{};
+    std::uint64_t mask_ = 0;
     std::array<std::uint8_t, 12> casts_{};
-    std::size_t size_ = 0;
+    std::uint8_t size_ = 0;
 };
 
 // A layer of a map, its definition, or a raster's band view: one object
@@ -256,6 +236,8 @@ public:
     FaceSet faces;
     std::wstring name;
     std::wstring browseName;
+    // The path of the layer among its parents; empty for a top-level
+    // layer, whose path is its name.
     std::wstring layerPath;
     std::wstring firstSublayer;
     std::wstring secondSublayer;
@@ -269,6 +251,7 @@ public:
     ComPtr<IUnknown> featureClass;
     ComPtr<IUnknown> raster;     // a raster layer's band view
     ComPtr<IUnknown> bandSource; // a band view's dataset
+    ComPtr<IGeoDataset> geo;     // the feature class or dataset as a geographic dataset
     ComPtr<IArray> descriptions;
     // A definition whose entry tells its data source's kind: the kind, and
     // the table of the layer's data.
@@ -323,7 +306,8 @@ public:
         CLEAR_OUT_OR_RETURN(held);
         return definition ? definition->QueryInterface(ICIMDefinition::iid, reinterpret_cast<void**>(held)) : S_FALSE;
     }
-    HRESULT get_LayerPath(BSTR* path) override { return FieldDescription::Copy(layerPath, path); }
+    HRESULT get_LayerPath(BSTR* path) override { return FieldDescription::Copy(LayerPath(), path); }
+    const std::wstring& LayerPath() const noexcept { return layerPath.empty() ? name : layerPath; }
     HRESULT get_LayerID(LONG* id) override
     {
         RETURN_IF_NULL_OUT(id);
@@ -334,13 +318,11 @@ public:
     HRESULT get_Extent(IEnvelope** extent) override
     {
         CLEAR_OUT_OR_RETURN(extent);
-        auto geo = Geo();
         return geo ? geo->get_Extent(extent) : S_FALSE;
     }
     HRESULT get_SpatialReference(ISpatialReference** spatialReference) override
     {
         CLEAR_OUT_OR_RETURN(spatialReference);
-        auto geo = Geo();
         return geo ? geo->get_SpatialReference(spatialReference) : S_FALSE;
     }
 
@@ -435,11 +417,6 @@ private:
     MapObject() = default;
     ~MapObject() = default;
 
-    // The data the layer stands on, as a geographic dataset.
-    ComPtr<IGeoDataset> Geo() const
-    {
-        return QueryAs<IGeoDataset>(featureClass ? featureClass.get() : bandSource.get());
-    }
 
     HRESULT Hand(IUnknown* face, void** ppv)
     {
@@ -459,19 +436,54 @@ struct FaceCast {
 constexpr FaceCast kFaceCasts[] = {MAP_OBJECT_FACES(MAP_OBJECT_CAST)};
 static_assert(std::size(kFaceCasts) < FaceSet::kNoCast);
 
+// A face as two 64-bit words, compared in two steps.
+struct FaceWords {
+    std::uint64_t low;
+    std::uint64_t high;
+};
+static_assert(sizeof(IID) == sizeof(FaceWords));
+constexpr FaceWords WordsOf(const IID& face) noexcept { return std::bit_cast<FaceWords>(face); }
+constexpr bool operator==(const FaceWords& a, const FaceWords& b) noexcept
+{
+    return a.low == b.low && a.high == b.high;
+}
+// The face's bit in a set's mask: both words mixed, the top six bits taken.
+constexpr std::uint64_t MaskBitOf(const FaceWords& face) noexcept
+{
+    return std::uint64_t{1} << (((face.low ^ face.high) * 0x9E3779B97F4A7C15u) >> 58);
+}
+
+// The cast table's faces as words, slot by slot.
+constexpr auto kFaceWords = [] {
+    std::array<FaceWords, std::size(kFaceCasts)> words{};
+    for (std::size_t i = 0; i < words.size(); ++i)
+        words[i] = WordsOf(*kFaceCasts[i].face);
+    return words;
+}();
+
+std::uint8_t FaceSet::CastOf(const IID& face) const noexcept
+{
+    const FaceWords wanted = WordsOf(face);
+    if (!(mask_ & MaskBitOf(wanted)))
+        return kNoCast;
+    for (std::uint8_t at = 0; at < size_; ++at)
+        if (kFaceWords[casts_[at]] == wanted)
+            return casts_[at];
+    return kNoCast;
+}
+
 void FaceSet::insert(const IID& face)
 {
-    if (count(face))
+    if (CastOf(face) != kNoCast)
         return;
-    if (size_ == faces_.size())
+    const FaceWords wanted = WordsOf(face);
+    const auto known = std::find(kFaceWords.begin(), kFaceWords.end(), wanted);
+    if (known == kFaceWords.end())
+        return;
+    if (size_ == casts_.size())
         throw std::length_error("too many faces");
-    const auto known = std::find_if(std::begin(kFaceCasts), std::end(kFaceCasts),
-                                    [&](const FaceCast& entry) { return *entry.face == face; });
-    faces_[size_] = WordsOf(face);
-    casts_[size_] = known != std::end(kFaceCasts)
-                        ? static_cast<std::uint8_t>(known - std::begin(kFaceCasts))
-                        : kNoCast;
-    ++size_;
+    casts_[size_++] = static_cast<std::uint8_t>(known - kFaceWords.begin());
+    mask_ |= MaskBitOf(wanted);
 }
 
 HRESULT MapObject::QueryInterface(REFIID riid, void** ppv)
@@ -501,6 +513,7 @@ ComPtr<MapObject> BandView(const std::wstring& path)
     view->faces = {IRasterBandCollection::iid};
     raster->get_BandCount(&view->bandCount);
     view->bandSource = ComPtr<IUnknown>(band->Identity());
+    view->geo = QueryAs<IGeoDataset>(view->bandSource.get());
     return view;
 }
 
@@ -561,6 +574,53 @@ bool SplitData(const std::wstring& full, DataSplit& split)
     return false;
 }
 
+// The members of a layer entry that the reader takes, found in one pass
+// over the entry instead of a search for each.
+enum class Member {
+    Kind,
+    LayerKind,
+    Name,
+    DisplayName,
+    LayerId,
+    Fields,
+    Sublayers,
+    Selection,
+    DefinitionQuery,
+    Data,
+    Layers,
+};
+// The members' keys, in the order above.
+constexpr std::string_view kMemberKeys[] = {
+    "kind", "layerKind", "name", "displayName", "layerId", "fields",
+    "sublayers", "selection", "definitionQuery", "data", "layers",
+};
+static_assert(std::size(kMemberKeys) == static_cast<std::size_t>(Member::Layers) + 1);
+
+class EntryMembers {
+public:
+    explicit EntryMembers(const boost::json::object& entry)
+    {
+        for (const boost::json::key_value_pair& member : entry) {
+            const std::string_view key(member.key().data(), member.key().size());
+            const auto known = std::find(std::begin(kMemberKeys), std::end(kMemberKeys), key);
+            if (known == std::end(kMemberKeys))
+                continue;
+            // The first of a key, as a search finds it.
+            const boost::json::value*& slot = found_[static_cast<std::size_t>(known - std::begin(kMemberKeys))];
+            if (!slot)
+                slot = &member.value();
+        }
+    }
+    // The member's value; null when the entry has none.
+    const boost::json::value* operator[](Member member) const noexcept
+    {
+        return found_[static_cast<std::size_t>(member)];
+    }
+
+private:
+    std::array<const boost::json::value*, std::size(kMemberKeys)> found_{};
+};
+
 // What one read of a project keeps: the base folder and the workspaces
 // opened so far, so that the layers of one file open it once.
 class Reader {
@@ -582,17 +642,17 @@ public:
 
 private:
     // A member's text as the project holds it (UTF-8); empty for none.
-    static std::string_view Utf8(const boost::json::object& entry, const char* key)
+    static std::string_view Utf8(const boost::json::value* found)
     {
-        const boost::json::value* found = entry.if_contains(key);
         if (!found || !found->is_string())
             return {};
         const boost::json::string& text = found->as_string();
         return std::string_view(text.data(), text.size());
     }
+    static std::wstring Text(const boost::json::value* found) { return WideFromUtf8(Utf8(found)); }
     static std::wstring Text(const boost::json::object& entry, const char* key)
     {
-        return WideFromUtf8(Utf8(entry, key));
+        return Text(entry.if_contains(key));
     }
     static bool Flag(const boost::json::object& entry, const char* key, bool fallback)
     {
@@ -604,21 +664,22 @@ private:
                   ComPtr<MapObject>& layer)
     {
         RETURN_HR_IF(E_INVALIDARG, !value.is_object());
-        const boost::json::object& entry = value.as_object();
+        const EntryMembers entry(value.as_object());
         bool group = false;
         RETURN_IF_FAILED(MemberKind(entry, group));
         // The layer's own kind word; a group without one is a plain group,
         // any other member a plain feature layer.
-        const boost::json::value* word = entry.if_contains("layerKind");
+        const boost::json::value* word = entry[Member::LayerKind];
         RETURN_HR_IF(E_INVALIDARG, word && !word->is_string());
-        const LayerKind* kind = word ? FindKindOfText(Utf8(entry, "layerKind")) : FindKind(group ? L"Group" : L"Feature");
+        const LayerKind* kind = word ? FindKindOfText(Utf8(word)) : FindKind(group ? L"Group" : L"Feature");
         RETURN_HR_IF_NULL(E_INVALIDARG, kind);
         layer = MapObject::New();
-        layer->name = Text(entry, "name");
+        layer->name = Text(entry[Member::Name]);
         RETURN_HR_IF(E_INVALIDARG, layer->name.empty() || layer->name.find(L'\0') != std::wstring::npos);
-        layer->browseName = Text(entry, "displayName");
-        layer->layerPath = parentPath.empty() ? layer->name : parentPath + L"\\" + layer->name;
-        if (const boost::json::value* id = entry.if_contains("layerId"); id && id->is_int64())
+        layer->browseName = Text(entry[Member::DisplayName]);
+        if (!parentPath.empty())
+            layer->layerPath = parentPath + L"\\" + layer->name;
+        if (const boost::json::value* id = entry[Member::LayerId]; id && id->is_int64())
             layer->layerId = static_cast<LONG>(id->as_int64());
         layer->faces = {IDataset::iid, IMELayer::iid, IGeoDataset::iid};
         for (const IID* face : kind->layerFaces)
@@ -632,7 +693,7 @@ private:
             if (face)
                 definition->faces.insert(*face);
         RETURN_IF_FAILED(Fields(entry, *definition));
-        if (const boost::json::value* sublayers = entry.if_contains("sublayers"); sublayers && sublayers->is_array()) {
+        if (const boost::json::value* sublayers = entry[Member::Sublayers]; sublayers && sublayers->is_array()) {
             const auto& paths = sublayers->as_array();
             if (!paths.empty() && paths[0].is_string())
                 definition->firstSublayer = WideFromUtf8(std::string_view(paths[0].as_string()));
@@ -640,7 +701,7 @@ private:
                 definition->secondSublayer = WideFromUtf8(std::string_view(paths[1].as_string()));
         }
         RETURN_IF_FAILED(Selection(entry, *layer));
-        OpenData(Utf8(entry, "data"), *kind, *layer, *definition);
+        OpenData(Utf8(entry[Member::Data]), *kind, *layer, *definition);
         layer->connection = definition->connection;
         // A definition whose entry tells the kind of its data source holds
         // that source's table.
@@ -652,10 +713,10 @@ private:
         }
         layer->definition = ComPtr<IUnknown>(definition->Identity());
 
-        if (const boost::json::value* children = entry.if_contains("layers")) {
+        if (const boost::json::value* children = entry[Member::Layers]) {
             // Only a group member holds child layers, as the document model reads it.
             RETURN_HR_IF(E_INVALIDARG, !group && children->is_array() && !children->as_array().empty());
-            RETURN_IF_FAILED(Layers(*children, layer->layerPath, depth + 1, layer->children));
+            RETURN_IF_FAILED(Layers(*children, layer->LayerPath(), depth + 1, layer->children));
             if (children->is_array())
                 layer->faces.insert(IMELayerContainer::iid);
         }
@@ -664,10 +725,10 @@ private:
 
     // The member's kind in the document model's words: "layer" (or none) or
     // "group"; a table or another word has no place among the layers.
-    static HRESULT MemberKind(const boost::json::object& entry, bool& group)
+    static HRESULT MemberKind(const EntryMembers& entry, bool& group)
     {
         group = false;
-        const boost::json::value* word = entry.if_contains("kind");
+        const boost::json::value* word = entry[Member::Kind];
         if (!word)
             return S_OK;
         RETURN_HR_IF(E_INVALIDARG, !word->is_string());
@@ -679,9 +740,9 @@ private:
     // The layer's selected identifiers ("selection", 32-bit integers) and
     // its definition query ("definitionQuery"), each making the layer
     // answer its face.
-    static HRESULT Selection(const boost::json::object& entry, MapObject& layer)
+    static HRESULT Selection(const EntryMembers& entry, MapObject& layer)
     {
-        if (const boost::json::value* ids = entry.if_contains("selection")) {
+        if (const boost::json::value* ids = entry[Member::Selection]) {
             RETURN_HR_IF(E_INVALIDARG, !ids->is_array());
             for (const boost::json::value& id : ids->as_array()) {
                 RETURN_HR_IF(E_INVALIDARG, !id.is_int64() || id.as_int64() < INT32_MIN || id.as_int64() > INT32_MAX);
@@ -689,17 +750,17 @@ private:
             }
             layer.faces.insert(IMEMemberSelection::iid);
         }
-        if (const boost::json::value* query = entry.if_contains("definitionQuery")) {
+        if (const boost::json::value* query = entry[Member::DefinitionQuery]) {
             RETURN_HR_IF(E_INVALIDARG, !query->is_string());
-            layer.definitionQuery = Text(entry, "definitionQuery");
+            layer.definitionQuery = Text(query);
             layer.faces.insert(IMemberQueryDefinition::iid);
         }
         return S_OK;
     }
 
-    static HRESULT Fields(const boost::json::object& entry, MapObject& definition)
+    static HRESULT Fields(const EntryMembers& entry, MapObject& definition)
     {
-        const boost::json::value* fields = entry.if_contains("fields");
+        const boost::json::value* fields = entry[Member::Fields];
         if (!fields || !fields->is_array())
             return S_OK;
         RETURN_IF_FAILED(CoCreateInstance(CLSID_ArrayObject, nullptr, CLSCTX_INPROC_SERVER, IArray::iid,
@@ -751,18 +812,30 @@ private:
         }
         if (kind.opens != Opens::FeatureClass || !splits)
             return;
-        // Layers over one feature class share the object it opened to.
-        const std::wstring key = split.workspace + L'\n' + split.dataset;
-        if (const auto opened = featureClasses_.find(key); opened != featureClasses_.end()) {
-            layer.featureClass = opened->second;
-            return;
+        if (!place.featureClassFound) {
+            place.featureClass = FeatureClass(split, datasetName);
+            place.geo = QueryAs<IGeoDataset>(place.featureClass.get());
+            place.featureClassFound = true;
         }
+        layer.featureClass = place.featureClass;
+        layer.geo = place.geo;
+    }
+
+    // Layers over one feature class share the object it opened to, however
+    // their paths name it.
+    ComPtr<IUnknown> FeatureClass(const DataSplit& split, const std::wstring& datasetName)
+    {
+        const std::wstring key = split.workspace + L'\n' + split.dataset;
+        if (const auto opened = featureClasses_.find(key); opened != featureClasses_.end())
+            return opened->second;
         ComPtr<IFeatureWorkspace> workspace = Workspace(split);
         ComPtr<IFeatureClass> featureClass;
+        ComPtr<IUnknown> found;
         if (workspace && SUCCEEDED(workspace->OpenFeatureClass(BString(datasetName).get(), featureClass.put())) &&
             featureClass)
-            layer.featureClass = ComPtr<IUnknown>(static_cast<IUnknown*>(featureClass.get()));
-        featureClasses_.emplace(key, layer.featureClass);
+            found = ComPtr<IUnknown>(static_cast<IUnknown*>(featureClass.get()));
+        featureClasses_.emplace(key, found);
+        return found;
     }
 
     // Where a data path of the project leads: whether it stays inside the
@@ -777,6 +850,10 @@ private:
         std::wstring datasetName;
         // The data connection of the place, made at its first layer.
         ComPtr<ICIMDataConnection> connection;
+        // The feature class its feature layers open, looked for at the first.
+        bool featureClassFound = false;
+        ComPtr<IUnknown> featureClass;
+        ComPtr<IGeoDataset> geo;
     };
     DataPlace& Place(std::string_view text)
     {

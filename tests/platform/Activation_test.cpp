@@ -254,6 +254,44 @@ TEST_F(ActivationTest, ClassObjectsFollowEveryChange)
     EXPECT_EQ(REGDB_E_CLASSNOTREG, make());
 }
 
+// A thread making several classes in turn keeps each one's class object:
+// every creation reaches the class's own, and a class replaced meanwhile is
+// made by its new class object, the old one let go.
+TEST_F(ActivationTest, ClassesMadeInTurnEachKeepTheirClassObject)
+{
+    constexpr CLSID kOtherClass = MakeGuid("{5A1D0C3E-7F2B-4C11-9E0A-3B6D8E2F4A12}");
+    bool firstAlive = false, otherAlive = false, secondAlive = false;
+    auto* first = new CountingFactory(&firstAlive);
+    auto* other = new CountingFactory(&otherAlive);
+    ASSERT_EQ(CoRegisterPlatformClass(kDoubleClass, first), S_OK);
+    ASSERT_EQ(CoRegisterPlatformClass(kOtherClass, other), S_OK);
+    first->Release();
+    other->Release();
+    const auto make = [](REFCLSID clsid) {
+        ComPtr<IMarker> made;
+        return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IMarker::iid, made.put_void());
+    };
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(make(kDoubleClass), S_OK);
+        ASSERT_EQ(make(kOtherClass), S_OK);
+    }
+    EXPECT_EQ(3, first->made);
+    EXPECT_EQ(3, other->made);
+
+    auto* second = new CountingFactory(&secondAlive);
+    std::thread([&] { ASSERT_EQ(CoRegisterPlatformClass(kDoubleClass, second), S_OK); }).join();
+    second->Release();
+    ASSERT_EQ(make(kOtherClass), S_OK);
+    ASSERT_EQ(make(kDoubleClass), S_OK);
+    EXPECT_EQ(4, other->made);
+    EXPECT_EQ(1, second->made);
+    EXPECT_FALSE(firstAlive);
+    ASSERT_EQ(CoRevokePlatformClass(kOtherClass), S_OK);
+    EXPECT_FALSE(otherAlive);
+    EXPECT_EQ(REGDB_E_CLASSNOTREG, make(kOtherClass));
+    EXPECT_EQ(S_OK, make(kDoubleClass));
+}
+
 TEST_F(ActivationTest, NamedServersMustLoadAndExportTheEntryPoint)
 {
     EXPECT_EQ(CoRegisterInprocServer(L"/nonexistent/libserver.so"), CO_E_DLLNOTFOUND);
