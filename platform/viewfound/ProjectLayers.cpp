@@ -588,13 +588,14 @@ enum class Member {
     DefinitionQuery,
     Data,
     Layers,
+    SourceKind,
 };
 // The members' keys, in the order above.
 constexpr std::string_view kMemberKeys[] = {
     "kind", "layerKind", "name", "displayName", "layerId", "fields",
-    "sublayers", "selection", "definitionQuery", "data", "layers",
+    "sublayers", "selection", "definitionQuery", "data", "layers", "sourceKind",
 };
-static_assert(std::size(kMemberKeys) == static_cast<std::size_t>(Member::Layers) + 1);
+static_assert(std::size(kMemberKeys) == static_cast<std::size_t>(Member::SourceKind) + 1);
 
 class EntryMembers {
 public:
@@ -705,7 +706,7 @@ private:
         layer->connection = definition->connection;
         // A definition whose entry tells the kind of its data source holds
         // that source's table.
-        if (const boost::json::value* source = entry.if_contains("sourceKind")) {
+        if (const boost::json::value* source = entry[Member::SourceKind]) {
             RETURN_HR_IF(E_INVALIDARG, !source->is_int64());
             definition->sourceKind = static_cast<LONG>(source->as_int64());
             definition->sourceTable = layer->featureClass;
