@@ -104,13 +104,7 @@ protected:
         ReleaseThreadUtilities();
     }
 
-    static ComPtr<GPUtilities> ObjectOfMap()
-    {
-        auto object = ProjectUtilitiesClasses::Object();
-        EXPECT_EQ(S_OK, object->put_ContextPath(BString(kMapPath).get()));
-        EXPECT_EQ(S_OK, object->put_ContextName(BString(L"Relief").get()));
-        return object;
-    }
+    static ComPtr<GPUtilities> ObjectOfMap() { return ProjectUtilitiesClasses::ObjectOfMap(kMapPath, L"Relief"); }
 
     ProjectUtilitiesClasses utilities_;
     ScopedClassList classes_{kClasses};
@@ -157,24 +151,19 @@ TEST_F(ElevationValuesTest, TheContextMapListsTheValuesOfItsSourceLayers)
     auto object = ObjectOfMap();
     ComPtr<IVirtualCIMRepository> project;
     ASSERT_EQ(S_OK, docmodel::GetHostProject(project.put()));
-    const ComPtr<IUnknown> saved = object->State().currentRepository;
-    object->State().currentRepository = QueryAs<IUnknown>(project.get());
-    ComPtr<IArray> members;
-    ComPtr<IStringArray> contexts, paths;
-    const HRESULT collected = object->CollectContextMapMembers(members.put(), contexts.put(), paths.put());
-    object->State().currentRepository = saved;
-    ASSERT_EQ(S_OK, collected);
+    const ContextMapMembers collected = CollectOver(object.get(), QueryAs<IUnknown>(project.get()).get());
+    ASSERT_EQ(S_OK, collected.status);
 
     LONG count = 0;
-    ASSERT_EQ(S_OK, members->get_Count(&count));
+    ASSERT_EQ(S_OK, collected.members->get_Count(&count));
     ASSERT_EQ(3, count);
-    EXPECT_EQ(std::vector<std::wstring>(3, kMapPath), Texts(contexts.get()));
-    EXPECT_TRUE(Texts(paths.get()).empty());
+    EXPECT_EQ(std::vector<std::wstring>(3, kMapPath), Texts(collected.contexts.get()));
+    EXPECT_TRUE(Texts(collected.paths.get()).empty());
     const LONG kinds[] = {kFeatureClassType, kTableType, 1};
     const wchar_t* elements[] = {L"parcels", L"owners", nullptr};
     for (LONG i = 0; i < count; ++i) {
         ComPtr<IUnknown> member;
-        ASSERT_EQ(S_OK, members->get_Element(i, member.put()));
+        ASSERT_EQ(S_OK, collected.members->get_Element(i, member.put()));
         auto layer = QueryAs<IGPElevationSurfaceLayer>(member.get());
         ASSERT_TRUE(layer) << i;
         const Seen seen = SeenOf(layer.get());
