@@ -182,8 +182,8 @@ public:
     }
 
     // IStandardDataConnection: the connection text, or the workspace path
-    // standing for it; no factory code (-1); the dataset name; the dataset
-    // type, S_FALSE for none.
+    // standing for it; the code of the factory type word (-1 for none); the
+    // dataset name; the dataset type, S_FALSE for none.
     HRESULT get_StandardConnectionString(BSTR* text) override
     {
         const Texts& texts = *texts_;
@@ -192,7 +192,7 @@ public:
     HRESULT get_WorkspaceFactory(LONG* code) override
     {
         RETURN_IF_NULL_OUT(code);
-        *code = -1;
+        *code = CIMWorkspaceFactoryCode(texts_->parts.factoryType.get());
         return S_OK;
     }
     HRESULT get_DatasetName(BSTR* name) override { return texts_->dataset.copy_to(name); }

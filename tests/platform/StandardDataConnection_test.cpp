@@ -48,9 +48,9 @@ ComPtr<ICIMDataConnection> NewConnection()
     return connection;
 }
 
-// Without parts the workspace path stands for the connection text and the
-// type is none (S_FALSE); the parts face still gives its own empty text
-// and -1 as a value.
+// Without parts the workspace path stands for the connection text, and the
+// factory and type are none (the type S_FALSE); the parts face still gives
+// its own empty text and -1 as a value. Given parts, both faces tell them.
 TEST(StandardDataConnectionTest, TheConnectionAnswersItselfAndItsFacesAnswerApart)
 {
     auto connection = NewConnection();
@@ -76,14 +76,15 @@ TEST(StandardDataConnectionTest, TheConnectionAnswersItselfAndItsFacesAnswerApar
     EXPECT_TRUE(IsSameObject(connection.get(), viaSource.get()));
     EXPECT_EQ(E_POINTER, QueryAs<IStandardDataConnection>(connection.get())->get_DatasetType(nullptr));
 
-    // Given parts, both faces tell them; the platform reads the text
-    // through the parts.
     ASSERT_EQ(S_OK, parts->put_WorkspaceConnectionString(BString(L"DATABASE=/data/city.gpkg").get()));
     ASSERT_EQ(S_OK, parts->put_DatasetType(5));
+    ASSERT_EQ(S_OK, parts->put_WorkspaceFactoryType(BString(L"filegdb").get(), nullptr));
     answers = AnswersOf(connection.get());
     EXPECT_EQ(L"DATABASE=/data/city.gpkg", answers.text);
+    EXPECT_EQ(1, answers.factory);
     EXPECT_EQ(S_OK, answers.typeStatus);
     EXPECT_EQ(5, answers.type);
+    // The platform reads the same text through the parts.
     BString read;
     EXPECT_EQ(S_OK, Tavrin::GetWorkspaceConnectionFromDataConnection(connection.get(), read.put()));
     EXPECT_EQ(L"DATABASE=/data/city.gpkg", read.str());
@@ -94,6 +95,7 @@ TEST(StandardDataConnectionTest, TheConnectionAnswersItselfAndItsFacesAnswerApar
     answers = AnswersOf(copy.get());
     EXPECT_EQ(L"DATABASE=/data/city.gpkg", answers.text);
     EXPECT_EQ(5, answers.type);
+    EXPECT_EQ(1, answers.factory);
     ASSERT_EQ(S_OK, QueryAs<ICIMDataConnectionParts>(copy.get())->put_DatasetType(-1));
     EXPECT_EQ(S_FALSE, AnswersOf(copy.get()).typeStatus);
     EXPECT_EQ(5, AnswersOf(connection.get()).type);

@@ -114,10 +114,11 @@ protected:
 
 // The data connection's class: ICIMDataConnection, ICIMDataConnectionParts,
 // ICIMStandardConnectionSource, IStandardDataConnection (the connection
-// text, or the workspace path standing for it; no factory code (-1); the
-// dataset name; the dataset type, S_FALSE for none), IClone (equal by the
-// texts and the parts), IPersistStream and IXMLSerialize. One made by class
-// identifier names nothing yet.
+// text, or the workspace path standing for it; the code of the factory
+// type word, docmodel/WorkspaceConnection.h, -1 for none; the dataset name;
+// the dataset type, S_FALSE for none), IClone (equal by the texts and the
+// parts), IPersistStream and IXMLSerialize. One made by class identifier
+// names nothing yet.
 inline constexpr CLSID CLSID_CIMDataConnection = MakeGuid("{6B1E0C52-93D4-4F7A-A8C1-2E5D7F40B9C3}");
 
 // A new connection to the dataset of a workspace, of that class. E_INVALIDARG for an empty workspace path or dataset name.
