@@ -4,11 +4,13 @@
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
+#include "com/casefold.h"
 #include "com/errors.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
 #include "oxbase/Clone.h"
 
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -145,3 +147,12 @@ const bool g_registered = SUCCEEDED(CoRegisterPlatformFunction(
                           SUCCEEDED(RegisterXmlType(kCIMWorkspaceConnectionXmlType, CLSID_CIMWorkspaceConnection));
 
 } // namespace
+
+LONG CIMWorkspaceFactoryCode(const wchar_t* word)
+{
+    const std::wstring_view text = word ? std::wstring_view(word) : std::wstring_view();
+    for (const CIMWorkspaceFactoryKind& known : kCIMWorkspaceFactoryKinds)
+        if (kavo::EqualsNoCase(text, known.word))
+            return known.code;
+    return -1;
+}

@@ -94,40 +94,33 @@ struct ConnectionParts {
     }
 };
 
-// The standard connection a data connection's source view hands out: its
-// connection text, dataset name and dataset type, no factory code.
-class StandardConnectionView final : public platform::PlatformObject<IStandardDataConnection> {
-public:
-    StandardConnectionView(BString text, BString dataset, LONG datasetType)
-        : text_(std::move(text)), dataset_(std::move(dataset)), datasetType_(datasetType)
-    {
-    }
+// The parts and the standard face of a connection share two method names
+// with different answers: the parts give the connection's own text and -1
+// as a value, the standard face the text that stands for the workspace and
+// -1 as "none" (S_FALSE). Each face passes the two on under names of its own.
+struct PartsFace : ICIMDataConnectionParts {
+    HRESULT get_WorkspaceConnectionString(BSTR* text) final { return get_OwnConnectionString(text); }
+    HRESULT get_DatasetType(LONG* type) final { return get_PartsDatasetType(type); }
+    virtual HRESULT get_OwnConnectionString(BSTR* text) = 0;
+    virtual HRESULT get_PartsDatasetType(LONG* type) = 0;
 
-    HRESULT get_WorkspaceConnectionString(BSTR* text) override { return text_.copy_to(text); }
-    HRESULT get_WorkspaceFactory(LONG* code) override
-    {
-        RETURN_IF_NULL_OUT(code);
-        *code = -1;
-        return S_OK;
-    }
-    HRESULT get_DatasetName(BSTR* name) override { return dataset_.copy_to(name); }
-    HRESULT get_DatasetType(LONG* type) override
-    {
-        RETURN_IF_NULL_OUT(type);
-        *type = datasetType_;
-        return datasetType_ == -1 ? S_FALSE : S_OK;
-    }
+protected:
+    ~PartsFace() = default;
+};
 
-private:
-    ~StandardConnectionView() override = default;
-    BString text_;
-    BString dataset_;
-    LONG datasetType_;
+struct StandardFace : IStandardDataConnection {
+    HRESULT get_WorkspaceConnectionString(BSTR* text) final { return get_StandardConnectionString(text); }
+    HRESULT get_DatasetType(LONG* type) final { return get_StandardDatasetType(type); }
+    virtual HRESULT get_StandardConnectionString(BSTR* text) = 0;
+    virtual HRESULT get_StandardDatasetType(LONG* type) = 0;
+
+protected:
+    ~StandardFace() = default;
 };
 
 class DataConnection final
     : public platform::PersistentObject<
-          platform::PlatformObject<ICIMDataConnection, ICIMDataConnectionParts, ICIMStandardConnectionSource, IClone,
+          platform::PlatformObject<ICIMDataConnection, PartsFace, ICIMStandardConnectionSource, StandardFace, IClone,
                                    IPersistStream, platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize>,
           platform::FixedClass<CLSID_CIMDataConnection>, platform::DirtyAnswer::Always,
           platform::SizeAnswer::Measured> {
@@ -157,7 +150,7 @@ public:
             texts.parts.companion = Kept(companion);
         });
     }
-    HRESULT get_WorkspaceConnectionString(BSTR* text) override { return texts_->parts.connectionText.copy_to(text); }
+    HRESULT get_OwnConnectionString(BSTR* text) override { return texts_->parts.connectionText.copy_to(text); }
     HRESULT put_WorkspaceConnectionString(BSTR text) override
     {
         return Change([&](Texts& texts) { texts.parts.connectionText = Kept(text); });
@@ -167,7 +160,7 @@ public:
     {
         return Change([&](Texts& texts) { texts.parts.parent = Kept(name); });
     }
-    HRESULT get_DatasetType(LONG* type) override
+    HRESULT get_PartsDatasetType(LONG* type) override
     {
         RETURN_IF_NULL_OUT(type);
         *type = texts_->parts.datasetType;
@@ -178,17 +171,36 @@ public:
         return Change([&](Texts& texts) { texts.parts.datasetType = type < -1 ? -1 : type; });
     }
 
-    // ICIMStandardConnectionSource
+    // ICIMStandardConnectionSource: the connection is its own standard
+    // connection.
     HRESULT get_StandardConnection(IUnknown** connection) override
     {
         CLEAR_OUT_OR_RETURN(connection);
-        return kavo::Boundary([&] {
-            const Texts& texts = *texts_;
-            const BString& text = texts.parts.connectionText.empty() ? texts.workspace : texts.parts.connectionText;
-            *connection = static_cast<IStandardDataConnection*>(
-                new StandardConnectionView(text, texts.dataset, texts.parts.datasetType));
-            return S_OK;
-        });
+        *connection = static_cast<StandardFace*>(this);
+        (*connection)->AddRef();
+        return S_OK;
+    }
+
+    // IStandardDataConnection: the connection text, or the workspace path
+    // standing for it; the code of the factory type word (-1 for none); the
+    // dataset name; the dataset type, S_FALSE for none.
+    HRESULT get_StandardConnectionString(BSTR* text) override
+    {
+        const Texts& texts = *texts_;
+        return (texts.parts.connectionText.empty() ? texts.workspace : texts.parts.connectionText).copy_to(text);
+    }
+    HRESULT get_WorkspaceFactory(LONG* code) override
+    {
+        RETURN_IF_NULL_OUT(code);
+        *code = CIMWorkspaceFactoryCode(texts_->parts.factoryType.get());
+        return S_OK;
+    }
+    HRESULT get_DatasetName(BSTR* name) override { return texts_->dataset.copy_to(name); }
+    HRESULT get_StandardDatasetType(LONG* type) override
+    {
+        RETURN_IF_NULL_OUT(type);
+        *type = texts_->parts.datasetType;
+        return *type == -1 ? S_FALSE : S_OK;
     }
 
     HRESULT Serialize(IXMLSerializeData* data) override

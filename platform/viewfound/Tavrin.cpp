@@ -238,18 +238,6 @@ HRESULT GetDisplayTableFromLayer(ICIMDefinition* definition, ICIMDisplayTableDef
     return S_OK;
 }
 
-namespace {
-
-struct FactoryKind {
-    LONG code;
-    const wchar_t* kind;
-};
-constexpr FactoryKind kFactoryKinds[] = {
-    {0, L"ZOR"}, {1, L"FileGDB"}, {2, L"Raster"}, {8, L"Sql"}, {13, L"Geodatabase"}, {14, L"FeatureService"},
-};
-
-} // namespace
-
 HRESULT GetDataConnectionFromIName(IUnknown* name, IUnknown*, IUnknown** connection)
 {
     CLEAR_OUT_OR_RETURN(connection);
@@ -269,9 +257,9 @@ HRESULT GetWorkspaceFactoryTypeFromDataConnection(ICIMDataConnection* connection
     LONG code = -1;
     RETURN_IF_FAILED(standard->get_WorkspaceFactory(&code));
     RETURN_IF_FAILED(BString(L"").copy_to(second));
-    for (const FactoryKind& known : kFactoryKinds)
+    for (const CIMWorkspaceFactoryKind& known : kCIMWorkspaceFactoryKinds)
         if (known.code == code)
-            return BString(known.kind).copy_to(type);
+            return BString(known.word).copy_to(type);
     RETURN_IF_FAILED(BString(L"").copy_to(type));
     return S_FALSE;
 }
@@ -293,14 +281,7 @@ HRESULT GetWorkspaceConnectionFromDataConnection(ICIMDataConnection* connection,
     return standard->get_WorkspaceConnectionString(text);
 }
 
-LONG StringTokavoCIMWorkspaceFactory(const wchar_t* text)
-{
-    const std::wstring_view kind = text ? std::wstring_view(text) : std::wstring_view();
-    for (const FactoryKind& known : kFactoryKinds)
-        if (kavo::EqualsNoCase(kind, known.kind))
-            return known.code;
-    return -1;
-}
+LONG StringTokavoCIMWorkspaceFactory(const wchar_t* text) { return CIMWorkspaceFactoryCode(text); }
 
 namespace {
 

@@ -4,6 +4,8 @@
 // the utilities object itself.
 #pragma once
 
+#include "oxbase/ArrayObject.h"
+#include "oxbase/StringArrayObject.h"
 #include "support/ScopedClass.h"
 #include "support/UtilitiesObjectFixture.h"
 #include "support/ValueClasses.h"
@@ -19,6 +21,8 @@ public:
 
     // The calling thread's utilities object.
     static ComPtr<GPUtilities> Object();
+    // The same, with the context path and name of a map.
+    static ComPtr<GPUtilities> ObjectOfMap(const wchar_t* path, const wchar_t* name);
 
 private:
     ScopedUtilitiesSettings settings_;
@@ -28,5 +32,15 @@ private:
     ScopedClass wrapper_;
     ScopedClass utilities_;
 };
+
+// The context map's members as the object collects them over the
+// repository, which stands in for its current repository during the call.
+struct ContextMapMembers {
+    HRESULT status = E_FAIL;
+    ComPtr<IArray> members;
+    ComPtr<IStringArray> contexts;
+    ComPtr<IStringArray> paths;
+};
+ContextMapMembers CollectOver(GPUtilities* object, IUnknown* repository);
 
 } // namespace kavo::testing

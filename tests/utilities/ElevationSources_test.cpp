@@ -67,13 +67,7 @@ protected:
         ReleaseThreadUtilities();
     }
 
-    static ComPtr<GPUtilities> ObjectOfMap()
-    {
-        auto object = ProjectUtilitiesClasses::Object();
-        EXPECT_EQ(S_OK, object->put_ContextPath(BString(kMapPath).get()));
-        EXPECT_EQ(S_OK, object->put_ContextName(BString(L"Relief").get()));
-        return object;
-    }
+    static ComPtr<GPUtilities> ObjectOfMap() { return ProjectUtilitiesClasses::ObjectOfMap(kMapPath, L"Relief"); }
     static ComPtr<IUnknown> HostProject()
     {
         ComPtr<IVirtualCIMRepository> project;
@@ -145,23 +139,18 @@ TEST_F(ElevationSourcesTest, SourceLayersAreFoundByTheirContainerAndName)
 TEST_F(ElevationSourcesTest, ContextMapMembersIncludeTheSourceLayersOfItsSurfaces)
 {
     auto object = ObjectOfMap();
-    const ComPtr<IUnknown> saved = object->State().currentRepository;
-    object->State().currentRepository = HostProject();
-    ComPtr<IArray> members;
-    ComPtr<IStringArray> contexts, paths;
-    const HRESULT collected = object->CollectContextMapMembers(members.put(), contexts.put(), paths.put());
-    object->State().currentRepository = saved;
-    ASSERT_EQ(S_OK, collected);
+    const ContextMapMembers collected = CollectOver(object.get(), HostProject().get());
+    ASSERT_EQ(S_OK, collected.status);
 
     LONG count = 0;
-    ASSERT_EQ(S_OK, members->get_Count(&count));
+    ASSERT_EQ(S_OK, collected.members->get_Count(&count));
     ASSERT_EQ(4, count);
-    EXPECT_EQ(std::vector<std::wstring>(4, kMapPath), Texts(contexts.get()));
-    EXPECT_EQ((std::vector<std::wstring>{L"Roads", L"Owners"}), Texts(paths.get()));
+    EXPECT_EQ(std::vector<std::wstring>(4, kMapPath), Texts(collected.contexts.get()));
+    EXPECT_EQ((std::vector<std::wstring>{L"Roads", L"Owners"}), Texts(collected.paths.get()));
     std::vector<std::wstring> sources;
     for (LONG i = 2; i < count; ++i) {
         ComPtr<IUnknown> member;
-        ASSERT_EQ(S_OK, members->get_Element(i, member.put()));
+        ASSERT_EQ(S_OK, collected.members->get_Element(i, member.put()));
         ASSERT_TRUE(QueryAs<IGPElevationSurfaceLayer>(member.get()));
         sources.push_back(NameStringOf(member.get()));
     }

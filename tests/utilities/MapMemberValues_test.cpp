@@ -15,6 +15,7 @@
 #include "layers/GPFeatureLayers.h"
 #include "layers/GPLayers.h"
 #include "oxbase/IGPValue.h"
+#include "support/ProjectUtilities.h"
 #include "support/ScopedClassList.h"
 #include "support/TemporaryFolders.h"
 #include "tables/ListTestClasses.h"
@@ -266,21 +267,17 @@ TEST_F(UtilitiesObjectTest, ContextMapMembersIncludeTheMembersOfGroups)
     repository->Add(L"layer://group", L"Group", {L"layer://a", L"layer://b"});
     repository->Add(L"layer://a", L"Roads");
     repository->Add(L"layer://b", L"Rivers");
-    const ComPtr<IUnknown> saved = object->State().currentRepository;
-    object->State().currentRepository = ComPtr<IUnknown>(static_cast<ICIMRepository*>(repository.get()));
     ASSERT_EQ(S_OK, object->put_ContextPath(BString(L"map://main").get()));
     ASSERT_EQ(S_OK, object->put_ContextName(BString(L"Main").get()));
 
-    ComPtr<IArray> members;
-    ComPtr<IStringArray> contexts, paths;
-    const HRESULT collected = object->CollectContextMapMembers(members.put(), contexts.put(), paths.put());
-    object->State().currentRepository = saved;
-    ASSERT_EQ(S_OK, collected);
+    const ContextMapMembers collected = CollectOver(object.get(), static_cast<ICIMRepository*>(repository.get()));
+    ASSERT_EQ(S_OK, collected.status);
     LONG count = 0;
-    ASSERT_EQ(S_OK, members->get_Count(&count));
+    ASSERT_EQ(S_OK, collected.members->get_Count(&count));
     EXPECT_EQ(3, count);
-    EXPECT_EQ((std::vector<std::wstring>{L"map://main", L"map://main", L"map://main"}), Texts(contexts.get()));
-    EXPECT_EQ((std::vector<std::wstring>{L"Group", L"Group\\Roads", L"Group\\Rivers"}), Texts(paths.get()));
+    EXPECT_EQ((std::vector<std::wstring>{L"map://main", L"map://main", L"map://main"}),
+              Texts(collected.contexts.get()));
+    EXPECT_EQ((std::vector<std::wstring>{L"Group", L"Group\\Roads", L"Group\\Rivers"}), Texts(collected.paths.get()));
 }
 
 // Option flag 8 lets a layer value's selection be renewed from its map

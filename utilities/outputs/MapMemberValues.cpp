@@ -276,8 +276,9 @@ HRESULT GPUtilities::MakeElevationSurfaceLayerValue(std::wstring_view path, BSTR
         LONG kind = kDatasetKindOfConnection;
         ComPtr<IDataElement> element;
         if (auto standard = QueryAs<IStandardDataConnection>(connection)) {
+            // A connection that tells no dataset type (S_FALSE) keeps kind 1.
             LONG type = 0;
-            if (SUCCEEDED(standard->get_DatasetType(&type)))
+            if (standard->get_DatasetType(&type) == S_OK)
                 kind = type;
             ComPtr<IUnknown> opened;
             if (auto data = QueryAs<ICIMDataConnection>(connection))

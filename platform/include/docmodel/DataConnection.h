@@ -55,8 +55,8 @@ protected:
 
 // The view of a connection through which its standard connection is
 // reached: slots 3 to 10 are reserved, the ninth method gives an object
-// answering IStandardDataConnection (storefound/WorkspaceVersioning.h) with
-// the connection's text, no factory code (-1) and its dataset type.
+// answering IStandardDataConnection (storefound/WorkspaceVersioning.h); the
+// document model's connection gives itself.
 struct ICIMStandardConnectionSource : IUnknown {
     static constexpr IID iid = MakeGuid("{153D462A-FBB6-4DBA-B727-3CCD19BB09CE}");
     VELTRAXIS_RESERVED_SLOT(StandardConnectionSource3)
@@ -113,8 +113,12 @@ protected:
 };
 
 // The data connection's class: ICIMDataConnection, ICIMDataConnectionParts,
-// ICIMStandardConnectionSource, IClone (equal by the texts and the parts),
-// IPersistStream and IXMLSerialize. One made by class identifier names nothing yet.
+// ICIMStandardConnectionSource, IStandardDataConnection (the connection
+// text, or the workspace path standing for it; the code of the factory
+// type word, docmodel/WorkspaceConnection.h, -1 for none; the dataset name;
+// the dataset type, S_FALSE for none), IClone (equal by the texts and the
+// parts), IPersistStream and IXMLSerialize. One made by class identifier
+// names nothing yet.
 inline constexpr CLSID CLSID_CIMDataConnection = MakeGuid("{6B1E0C52-93D4-4F7A-A8C1-2E5D7F40B9C3}");
 
 // A new connection to the dataset of a workspace, of that class. E_INVALIDARG for an empty workspace path or dataset name.

@@ -1,6 +1,6 @@
 // The document model's workspace connection: a workspace's connection text,
-// the kind of its workspace factory (the codes of
-// Tavrin::StringTokavoCIMWorkspaceFactory) and the factory's companion
+// the kind of its workspace factory (the codes of kCIMWorkspaceFactoryKinds)
+// and the factory's companion
 // text. Its text form, which the text reader (docmodel/DataConnection.h)
 // reads back as a connection of this class:
 //
@@ -34,3 +34,16 @@ struct ICIMWorkspaceConnection : IUnknown {
 protected:
     ~ICIMWorkspaceConnection() = default;
 };
+
+// The workspace factory kinds: code and type word.
+struct CIMWorkspaceFactoryKind {
+    LONG code;
+    const wchar_t* word;
+};
+inline constexpr CIMWorkspaceFactoryKind kCIMWorkspaceFactoryKinds[] = {
+    {0, L"ZOR"}, {1, L"FileGDB"}, {2, L"Raster"}, {8, L"Sql"}, {13, L"Geodatabase"}, {14, L"FeatureService"},
+};
+
+// The code of a factory type word (compared ignoring case); -1 for any
+// other text or none.
+LONG CIMWorkspaceFactoryCode(const wchar_t* word);
