@@ -72,6 +72,17 @@ public:
     HRESULT put_Name(BSTR) override { return S_OK; }
     HRESULT get_WorkspacePath(BSTR* path) override { return BString(L"/data").copy_to(path); }
     HRESULT get_Dataset(BSTR* name) override { return BString(L"roads").copy_to(name); }
+    HRESULT get_WorkspaceConnectionString(BSTR* text) override { return BString(L"DATABASE=/data").copy_to(text); }
+    HRESULT get_WorkspaceFactory(LONG* code) override
+    {
+        *code = -1;
+        return S_OK;
+    }
+    HRESULT get_MemberURIs(IStringArray** paths) override
+    {
+        *paths = nullptr;
+        return S_FALSE;
+    }
     HRESULT get_DataConnection(ICIMDataConnection** connection) override
     {
         *connection = nullptr;
@@ -850,6 +861,13 @@ private:
     LONG code_;
 };
 
+// A data connection that is no standard one.
+class PlainConnection final : public platform::PlatformObject<ICIMDataConnection> {
+public:
+    HRESULT get_WorkspacePath(BSTR* path) override { return BString(L"/data/city.geodatabase").copy_to(path); }
+    HRESULT get_Dataset(BSTR* name) override { return BString(L"roads").copy_to(name); }
+};
+
 // The two connection rows read the standard connection itself.
 TEST_F(StaticLibsWrapperTest, StandardConnectionsTellTheirFactoryTypeAndConnectionText)
 {
@@ -872,11 +890,12 @@ TEST_F(StaticLibsWrapperTest, StandardConnectionsTellTheirFactoryTypeAndConnecti
         EXPECT_EQ(L"DATABASE=/data/city.geodatabase", text.view());
     }
     // A data connection that is no standard one has neither.
+    const auto plain = ComPtr<IUnknown>::attach(static_cast<ICIMDataConnection*>(new PlainConnection()));
     BString type, second, text;
-    EXPECT_EQ(E_FAIL, facade_->Tavrin_GetWorkspaceFactoryTypeFromDataConnection(everything_.get(), type.put(),
+    EXPECT_EQ(E_FAIL, facade_->Tavrin_GetWorkspaceFactoryTypeFromDataConnection(plain.get(), type.put(),
                                                                                  second.put()));
     EXPECT_EQ(nullptr, type.get());
-    EXPECT_EQ(E_FAIL, facade_->Tavrin_GetWorkspaceConnectionFromDataConnection(everything_.get(), text.put()));
+    EXPECT_EQ(E_FAIL, facade_->Tavrin_GetWorkspaceConnectionFromDataConnection(plain.get(), text.put()));
     EXPECT_EQ(nullptr, text.get());
     EXPECT_TRUE(Calls().empty());
 }

@@ -110,6 +110,8 @@ struct ICIMMapContents : IUnknown {
 protected:
     ~ICIMMapContents() = default;
 };
+// A map definition as the sibling libraries' functions take it.
+using ICIMMap = ICIMMapContents;
 
 // The document-model paths of what a map or a map member holds, in order
 // (a member's layers, then its tables).

@@ -32,6 +32,7 @@
 
 #include "com/InterfaceMacros.h"
 #include "com/unknown.h"
+#include "com/variant.h"
 
 struct IPropertySet;
 

@@ -11,6 +11,7 @@
 #include "docmodel/CIMFaces.h"
 #include "docmodel/CIMLayerDefinition.h"
 #include "docmodel/CIMRepository.h"
+#include "docmodel/LayerDocument.h"
 #include "docmodel/Repository.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/JSONObject.h"
