@@ -760,16 +760,10 @@ ComPtr<ICIMDefinition> DefinitionOfMapMember(GPUtilities& utilities, IUnknown* v
 {
     if (auto own = QueryAs<ICIMDefinition>(value))
         return own;
-    ComPtr<ICIMDefinition> definition;
-    const auto layer = QueryAs<IGPLayer>(value);
-    const auto view = QueryAs<IGPTableView>(value);
-    if (layer)
-        (void)layer->get_LayerDefinition(definition.put());
-    else if (view)
-        (void)view->get_TableDefinition(definition.put());
+    ComPtr<ICIMDefinition> definition = GPUtilities::DefinitionOfLayerOrTableView(value);
     if (definition)
         return definition;
-    if (layer || view) {
+    if (QueryAs<IGPLayer>(value) || QueryAs<IGPTableView>(value)) {
         ComPtr<IDataset> member;
         if (SUCCEEDED(utilities.GetDatasetOfLayerOrTable(value, member.put())) && member &&
             SUCCEEDED(GetMapMemberDefinition(member.get(), definition.put())) && definition)

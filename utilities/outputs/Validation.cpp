@@ -9,6 +9,7 @@
 #include "com/casefold.h"
 #include "com/errors.h"
 #include "com/stream.h"
+#include "dataelements/CatalogPaths.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/ElementTypes.h"
@@ -138,12 +139,6 @@ std::wstring TextOf(IGPValue* value)
     if (!value || FAILED(value->GetAsText(text.put())))
         return {};
     return std::wstring(text.view());
-}
-
-std::wstring Backslashed(std::wstring text)
-{
-    std::replace(text.begin(), text.end(), L'/', L'\\');
-    return text;
 }
 
 bool IsEmptyValue(IGPValue* value)
