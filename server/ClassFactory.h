@@ -37,10 +37,10 @@ public:
         *ppv = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+    ULONG AddRef() override { return static_cast<ULONG>(platform::AtomicIncrement(&refs_)); }
     ULONG Release() override
     {
-        const LONG count = InterlockedDecrement(&refs_);
+        const LONG count = platform::AtomicDecrement(&refs_);
         if (count == 0)
             delete this;
         return static_cast<ULONG>(count);

@@ -18,10 +18,10 @@ public:
     {
         return owner_->InternalQueryInterface(riid, ppv);
     }
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+    ULONG AddRef() override { return static_cast<ULONG>(platform::AtomicIncrement(&refs_)); }
     ULONG Release() override
     {
-        const LONG count = InterlockedDecrement(&refs_);
+        const LONG count = platform::AtomicDecrement(&refs_);
         if (count == 0) {
             Unknown* owner = owner_;
             delete this;

@@ -72,11 +72,11 @@ HRESULT Unknown::InternalQueryInterface(REFIID riid, void** ppv)
     return E_NOINTERFACE;
 }
 
-ULONG Unknown::InternalAddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+ULONG Unknown::InternalAddRef() { return static_cast<ULONG>(platform::AtomicIncrement(&refs_)); }
 
 ULONG Unknown::InternalRelease()
 {
-    const LONG count = InterlockedDecrement(&refs_);
+    const LONG count = platform::AtomicDecrement(&refs_);
     if (count == 0) {
         FinalRelease();
         DeletingDestructor(1);

@@ -14,8 +14,8 @@ namespace kavo {
 // answers from it.
 class ModuleLockCount {
 public:
-    static LONG Lock() noexcept { return InterlockedIncrement(&count_); }
-    static LONG Unlock() noexcept { return InterlockedDecrement(&count_); }
+    static LONG Lock() noexcept { return platform::AtomicIncrement(&count_); }
+    static LONG Unlock() noexcept { return platform::AtomicDecrement(&count_); }
     static LONG Value() noexcept { return InterlockedCompareExchange(&count_, 0, 0); }
 
 private:

@@ -37,6 +37,23 @@ void LeaveCriticalSection(CRITICAL_SECTION* cs) { cs->mutex.unlock(); }
 // The mutex lives as long as the CRITICAL_SECTION object itself.
 void DeleteCriticalSection(CRITICAL_SECTION*) {}
 
+LONG InterlockedIncrement(volatile LONG* target) { return platform::AtomicIncrement(target); }
+
+LONG InterlockedDecrement(volatile LONG* target) { return platform::AtomicDecrement(target); }
+
+LONG InterlockedExchange(volatile LONG* target, LONG value)
+{
+    return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
+}
+
+LONG InterlockedCompareExchange(volatile LONG* target, LONG exchange, LONG comparand)
+{
+    __atomic_compare_exchange_n(target, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+    return comparand;
+}
+
+void MemoryBarrier() { std::atomic_thread_fence(std::memory_order_seq_cst); }
+
 DWORD GetCurrentThreadId()
 {
     if (t_threadId == 0)

@@ -77,10 +77,10 @@ public:
         RETURN_IF_NULL_OUT(ppv);
         return HandOutInterface(riid == IUnknown::iid ? Identity() : FindInterfaceEntry<Entries...>(this, riid), ppv);
     }
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+    ULONG AddRef() override { return static_cast<ULONG>(platform::AtomicIncrement(&refs_)); }
     ULONG Release() override
     {
-        const LONG count = InterlockedDecrement(&refs_);
+        const LONG count = platform::AtomicDecrement(&refs_);
         if (count == 0) {
             FinalRelease();
             DeletingDestructor(1);

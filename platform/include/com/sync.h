@@ -21,22 +21,26 @@ void LeaveCriticalSection(CRITICAL_SECTION* cs);
 void DeleteCriticalSection(CRITICAL_SECTION* cs);
 
 // Interlocked increment and decrement return the new value; exchange and
-// compare-exchange return the value the target held before. They are
-// defined here, one atomic instruction each: every reference count of every
-// object goes through them, and a call across the library boundary costs
-// more than the operation.
-inline LONG InterlockedIncrement(volatile LONG* target) { return __atomic_add_fetch(target, 1, __ATOMIC_SEQ_CST); }
-inline LONG InterlockedDecrement(volatile LONG* target) { return __atomic_sub_fetch(target, 1, __ATOMIC_SEQ_CST); }
-inline LONG InterlockedExchange(volatile LONG* target, LONG value)
-{
-    return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
-}
-inline LONG InterlockedCompareExchange(volatile LONG* target, LONG exchange, LONG comparand)
-{
-    __atomic_compare_exchange_n(target, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
-    return comparand;
-}
-inline void MemoryBarrier() { std::atomic_thread_fence(std::memory_order_seq_cst); }
+// compare-exchange return the value the target held before.
+LONG InterlockedIncrement(volatile LONG* target);
+LONG InterlockedDecrement(volatile LONG* target);
+LONG InterlockedExchange(volatile LONG* target, LONG value);
+LONG InterlockedCompareExchange(volatile LONG* target, LONG exchange, LONG comparand);
+void MemoryBarrier();
+
+} // extern "C"
+
+namespace platform {
+
+// The interlocked increment and decrement, inline, for the reference counts
+// of the component bases: every AddRef and Release goes through them, and a
+// call across the library boundary costs more than the atomic instruction.
+inline LONG AtomicIncrement(volatile LONG* target) noexcept { return __atomic_add_fetch(target, 1, __ATOMIC_SEQ_CST); }
+inline LONG AtomicDecrement(volatile LONG* target) noexcept { return __atomic_sub_fetch(target, 1, __ATOMIC_SEQ_CST); }
+
+} // namespace platform
+
+extern "C" {
 
 // The calling thread's identifier: small, nonzero, unique among live threads
 // of the process (numbered in the order threads first ask, from 1).
