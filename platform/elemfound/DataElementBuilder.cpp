@@ -330,9 +330,17 @@ public:
             return S_OK;
         ComPtr<IEnvelope> extent;
         ComPtr<ISpatialReference> spatialReference;
-        if (SUCCEEDED(dataset->get_Extent(extent.put())) && extent)
+        if (SUCCEEDED(dataset->get_Extent(extent.put())) && extent) {
             geo->putref_Extent(extent.get());
-        if (SUCCEEDED(dataset->get_SpatialReference(spatialReference.put())) && spatialReference)
+            // The extent comes in the dataset's spatial reference, a copy of
+            // the caller's own: the element keeps that one copy for both.
+            if (auto shape = QueryAs<IGeometry>(extent.get()))
+                if (FAILED(shape->get_SpatialReference(spatialReference.put())))
+                    spatialReference.reset();
+        }
+        if (!spatialReference && FAILED(dataset->get_SpatialReference(spatialReference.put())))
+            spatialReference.reset();
+        if (spatialReference)
             geo->putref_SpatialReference(spatialReference.get());
         return S_OK;
     }
@@ -391,8 +399,23 @@ HRESULT ChildrenOf(IWorkspace* workspace, ComPtr<IArray>& children)
     return S_OK;
 }
 
-const bool g_registered =
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DataElementBuilder, &CreatePlatformObject<DataElementBuilder>));
+// The filler keeps no state of its own, so every creation hands out one
+// shared instance instead of a new object per element.
+HRESULT SharedDataElementBuilder(IUnknown* outer, REFIID riid, void** ppv)
+{
+    CLEAR_OUT_OR_RETURN(ppv);
+    RETURN_HR_IF(CLASS_E_NOAGGREGATION, outer != nullptr);
+    static const ComPtr<IDataElementBuilder> shared = [] {
+        ComPtr<IDataElementBuilder> made;
+        if (FAILED(CreatePlatformObject<DataElementBuilder>(nullptr, IDataElementBuilder::iid, made.put_void())))
+            made.reset();
+        return made;
+    }();
+    RETURN_HR_IF_NULL(E_OUTOFMEMORY, shared);
+    return shared->QueryInterface(riid, ppv);
+}
+
+const bool g_registered = SUCCEEDED(CoRegisterPlatformFunction(CLSID_DataElementBuilder, &SharedDataElementBuilder));
 
 } // namespace
 } // namespace platform::elemfound
