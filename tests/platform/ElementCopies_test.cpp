@@ -2,8 +2,9 @@
 // objects, taken into used elements both ways: the path, the name given,
 // the retrieval marks and a copy of the metadata arrive, and nothing of the
 // used element stays; stored forms read into used elements drop what lives
-// only in memory.
+// only in memory. Copies keep their schemas apart whichever of them changes.
 #include "TestStreams.h"
+#include "support/ExpressionDoubles.h"
 
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
@@ -22,6 +23,8 @@
 #include <string>
 
 namespace {
+
+using kavo::testing::FieldsNamed;
 
 ComPtr<IDataElement> NewElement(REFCLSID clsid)
 {
@@ -165,19 +168,6 @@ std::wstring SchemaOf(IDataElement* element)
     if (SUCCEEDED(table->get_Fields(fields.put())) && fields)
         fields->get_FieldCount(&count);
     return type.str() + L"|" + shape.str() + L"|" + oid.str() + L"|" + std::to_wstring(count);
-}
-
-ComPtr<IFields> FieldsNamed(std::initializer_list<const wchar_t*> names)
-{
-    ComPtr<IFieldsEdit> fields;
-    EXPECT_EQ(S_OK, OxCreateInstance(CLSID_Fields, fields));
-    for (const wchar_t* name : names) {
-        ComPtr<IFieldEdit> field;
-        EXPECT_EQ(S_OK, OxCreateInstance(CLSID_Field, field));
-        field->put_Name(BString(name).get());
-        fields->AddField(QueryAs<IField>(field.get()).get());
-    }
-    return QueryAs<IFields>(fields.get());
 }
 
 void PutSchema(IDataElement* element, const wchar_t* shape, const wchar_t* oid, IFields* fields)
