@@ -104,7 +104,7 @@ std::wstring PathInWorkspace(const storefound::KindInfo* kind, const BString& wo
 // The fields in which the data source keeps its shapes' lengths and areas
 // itself (a file geodatabase's "<shape>_Length" and "<shape>_Area", which
 // cannot be edited); other data keeps none.
-HRESULT KeptMeasureFields(ElementFields& filled)
+HRESULT KeptMeasureFields(ElementSchema& filled)
 {
     LONG count = 0;
     if (!filled.tableFields || filled.shapeFieldName.empty())
@@ -154,7 +154,8 @@ HRESULT FillFromTable(IDataset* dataset, ElementFields& fields)
     filled.catalogPath = PathInWorkspace(KindOfWorkspace(workspace.get()), workspacePath, last);
     filled.fullProperties = true;
     const auto featureClass = QueryAs<IFeatureClass>(dataset);
-    filled.type = featureClass ? L"DEFeatureClass" : L"DETable";
+    ElementSchema& schema = filled.schema.Edit();
+    schema.type = featureClass ? L"DEFeatureClass" : L"DETable";
     filled.datasetType = featureClass ? kavoDTFeatureClass : kavoDTTable;
     if (featureClass) {
         VARIANT_BOOL hasZ = VARIANT_FALSE;
@@ -171,7 +172,7 @@ HRESULT FillFromTable(IDataset* dataset, ElementFields& fields)
         filled.featureType = kSimpleFeatures;
         BString shapeField;
         RETURN_IF_FAILED(featureClass->get_ShapeFieldName(shapeField.put()));
-        filled.shapeFieldName = std::wstring(shapeField.view());
+        schema.shapeFieldName = std::wstring(shapeField.view());
         RETURN_IF_FAILED(storefound::HasSpatialIndex(dataset, filled.spatialIndex));
         RETURN_IF_FAILED(SpatialReferenceOf(dataset, filled.hasZ, filled.hasM, filled.spatialReference));
         // An extent the data source cannot give leaves the element without one.
@@ -186,11 +187,11 @@ HRESULT FillFromTable(IDataset* dataset, ElementFields& fields)
         if (filled.hasOID) {
             BString oidName;
             RETURN_IF_FAILED(table->get_OIDFieldName(oidName.put()));
-            filled.oidFieldName = std::wstring(oidName.view());
+            schema.oidFieldName = std::wstring(oidName.view());
         }
-        RETURN_IF_FAILED(table->get_Fields(filled.tableFields.put()));
+        RETURN_IF_FAILED(table->get_Fields(schema.tableFields.put()));
         if (featureClass)
-            RETURN_IF_FAILED(KeptMeasureFields(filled));
+            RETURN_IF_FAILED(KeptMeasureFields(schema));
     }
     fields = std::move(filled);
     return S_OK;
@@ -219,7 +220,7 @@ HRESULT FillFromName(IDatasetName* name, ElementFields& fields)
     filled.name = std::wstring(text.view());
     filled.workspaceType = workspaceType;
     filled.catalogPath = PathInWorkspace(KindOfName(workspaceName.get()), workspacePath, filled.name);
-    filled.type = datasetType == kavoDTFeatureClass ? L"DEFeatureClass" : L"DETable";
+    filled.schema.Edit().type = datasetType == kavoDTFeatureClass ? L"DEFeatureClass" : L"DETable";
     filled.datasetType = datasetType;
     fields = std::move(filled);
     return S_OK;
@@ -275,7 +276,7 @@ public:
             RETURN_IF_FAILED(workspace->get_Type(&fields.workspaceType));
             fields.catalogPath = WorkspacePath(KindOfWorkspace(workspace.get()), path);
             fields.name = std::wstring(platform::LastNameOfPath(path.view(), true));
-            fields.type = fields.workspaceType == kavoFileSystemWorkspace ? L"DEFolder" : L"DEWorkspace";
+            fields.schema.Edit().type = fields.workspaceType == kavoFileSystemWorkspace ? L"DEFolder" : L"DEWorkspace";
             LONG level = 0;
             if (options)
                 RETURN_IF_FAILED(options->get_ExpandLevel(&level));
@@ -330,9 +331,17 @@ public:
             return S_OK;
         ComPtr<IEnvelope> extent;
         ComPtr<ISpatialReference> spatialReference;
-        if (SUCCEEDED(dataset->get_Extent(extent.put())) && extent)
+        if (SUCCEEDED(dataset->get_Extent(extent.put())) && extent) {
             geo->putref_Extent(extent.get());
-        if (SUCCEEDED(dataset->get_SpatialReference(spatialReference.put())) && spatialReference)
+            // The extent comes in the dataset's spatial reference, a copy of
+            // the caller's own: the element keeps that one copy for both.
+            if (auto shape = QueryAs<IGeometry>(extent.get()))
+                if (FAILED(shape->get_SpatialReference(spatialReference.put())))
+                    spatialReference.reset();
+        }
+        if (!spatialReference && FAILED(dataset->get_SpatialReference(spatialReference.put())))
+            spatialReference.reset();
+        if (spatialReference)
             geo->putref_SpatialReference(spatialReference.get());
         return S_OK;
     }
@@ -391,8 +400,23 @@ HRESULT ChildrenOf(IWorkspace* workspace, ComPtr<IArray>& children)
     return S_OK;
 }
 
-const bool g_registered =
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DataElementBuilder, &CreatePlatformObject<DataElementBuilder>));
+// The filler keeps no state of its own, so every creation hands out one
+// shared instance instead of a new object per element.
+HRESULT SharedDataElementBuilder(IUnknown* outer, REFIID riid, void** ppv)
+{
+    CLEAR_OUT_OR_RETURN(ppv);
+    RETURN_HR_IF(CLASS_E_NOAGGREGATION, outer != nullptr);
+    static const ComPtr<IDataElementBuilder> shared = [] {
+        ComPtr<IDataElementBuilder> made;
+        if (FAILED(CreatePlatformObject<DataElementBuilder>(nullptr, IDataElementBuilder::iid, made.put_void())))
+            made.reset();
+        return made;
+    }();
+    RETURN_HR_IF_NULL(E_OUTOFMEMORY, shared);
+    return shared->QueryInterface(riid, ppv);
+}
+
+const bool g_registered = SUCCEEDED(CoRegisterPlatformFunction(CLSID_DataElementBuilder, &SharedDataElementBuilder));
 
 } // namespace
 } // namespace platform::elemfound

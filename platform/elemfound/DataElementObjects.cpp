@@ -190,17 +190,19 @@ class ElementObject
                                    IDETerrain, IDELasDataset, IDETopology, DrawingPart, PointCollectionPart,
                                    BuildingPart, IGeodatabaseVersionSupportImpl> {
 public:
-    explicit ElementObject(const ElementKind& kind)
+    // A new element starts from its kind's schema, which holds the type
+    // alone.
+    ElementObject(const ElementKind& kind, std::shared_ptr<ElementSchema> schema)
         : ElementBase(*kind.clsid, *kind.dataType), kind_(kind)
     {
-        fields_.type = kind.xmlType;
+        fields_.schema = SharedPart<ElementSchema>(std::move(schema));
         properties_ = EmptyProperties(kind.properties);
     }
 
     ElementFields& fields() noexcept { return fields_; }
 
     // IDataElement
-    HRESULT get_Type(BSTR* type) override { return CopyToBstr(fields_.type, type); }
+    HRESULT get_Type(BSTR* type) override { return CopyToBstr(fields_.schema->type, type); }
     HRESULT get_Children(IArray** children) override { return OutObject(fields_.children, children); }
     HRESULT putref_Children(IArray* children) override
     {
@@ -260,15 +262,16 @@ public:
     HRESULT put_FeatureType(LONG type) override { return Store(fields_.featureType, type); }
     HRESULT put_HasZ(VARIANT_BOOL hasZ) override { return Store(fields_.hasZ, hasZ != VARIANT_FALSE); }
     HRESULT put_HasM(VARIANT_BOOL hasM) override { return Store(fields_.hasM, hasM != VARIANT_FALSE); }
-    HRESULT get_ShapeFieldName(BSTR* name) override { return CopyToBstr(fields_.shapeFieldName, name); }
+    HRESULT get_ShapeFieldName(BSTR* name) override { return CopyToBstr(fields_.schema->shapeFieldName, name); }
     HRESULT put_ShapeFieldName(BSTR name) override
     {
-        return kavo::Boundary([&] { return Store(fields_.shapeFieldName, std::wstring(BstrView(name))); });
+        return kavo::Boundary(
+            [&] { return Store(fields_.schema.Edit().shapeFieldName, std::wstring(BstrView(name))); });
     }
 
     // IDEGdbFeatureClass
-    HRESULT get_AreaFieldName(BSTR* name) override { return CopyToBstr(fields_.areaFieldName, name); }
-    HRESULT get_LengthFieldName(BSTR* name) override { return CopyToBstr(fields_.lengthFieldName, name); }
+    HRESULT get_AreaFieldName(BSTR* name) override { return CopyToBstr(fields_.schema->areaFieldName, name); }
+    HRESULT get_LengthFieldName(BSTR* name) override { return CopyToBstr(fields_.schema->lengthFieldName, name); }
 
     // IDEDataset4
     HRESULT get_DatasetType(LONG* type) override { return OutNumber(fields_.datasetType, type); }
@@ -322,28 +325,30 @@ public:
         SetModified();
         return S_OK;
     }
-    HRESULT get_OIDFieldName(BSTR* name) override { return CopyToBstr(fields_.oidFieldName, name); }
+    HRESULT get_OIDFieldName(BSTR* name) override { return CopyToBstr(fields_.schema->oidFieldName, name); }
     HRESULT put_OIDFieldName(BSTR name) override
     {
         return kavo::Boundary([&] {
-            fields_.oidFieldName = std::wstring(BstrView(name));
+            fields_.schema.Edit().oidFieldName = std::wstring(BstrView(name));
             SetModified();
             return S_OK;
         });
     }
-    HRESULT get_Fields(IFields** fields) override { return OutObject(fields_.tableFields, fields); }
+    HRESULT get_Fields(IFields** fields) override { return OutObject(fields_.schema->tableFields, fields); }
     // IGeodatabaseVersionSupportImpl: what the table's fields need.
     HRESULT get_RequiredGeodatabaseVersion(LONG* version) override
     {
         RETURN_IF_NULL_OUT(version);
-        *version = RequiredGeodatabaseVersionOf(fields_.tableFields.get());
+        *version = RequiredGeodatabaseVersionOf(fields_.schema->tableFields.get());
         return S_OK;
     }
     HRESULT putref_Fields(IFields* fields) override
     {
-        fields_.tableFields = ComPtr<IFields>(fields);
-        SetModified();
-        return S_OK;
+        return kavo::Boundary([&] {
+            fields_.schema.Edit().tableFields = ComPtr<IFields>(fields);
+            SetModified();
+            return S_OK;
+        });
     }
 
     // IPersistStream
@@ -354,7 +359,8 @@ public:
             SHORT version = 0;
             RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion, 0));
             ElementFields read;
-            RETURN_IF_FAILED(ReadElementText(stream, read.type));
+            ElementSchema& schema = read.schema.Edit();
+            RETURN_IF_FAILED(ReadElementText(stream, schema.type));
             RETURN_IF_FAILED(ReadElementText(stream, read.name));
             RETURN_IF_FAILED(ReadElementText(stream, read.catalogPath));
             for (const NumberField& number : kNumbers)
@@ -370,11 +376,11 @@ public:
                 SHORT hasOID = 0;
                 RETURN_FAIL_IF_FAILED(OxStreamRead(stream, hasOID));
                 read.hasOID = hasOID != 0;
-                RETURN_IF_FAILED(ReadElementText(stream, read.oidFieldName));
-                RETURN_FAIL_IF_FAILED(LoadObject(stream, {CLSID_Fields}, read.tableFields));
+                RETURN_IF_FAILED(ReadElementText(stream, schema.oidFieldName));
+                RETURN_FAIL_IF_FAILED(LoadObject(stream, {CLSID_Fields}, schema.tableFields));
             }
             if (version >= kShapeFieldFrom)
-                RETURN_IF_FAILED(ReadElementText(stream, read.shapeFieldName));
+                RETURN_IF_FAILED(ReadElementText(stream, schema.shapeFieldName));
             if (version >= kExtentFrom)
                 RETURN_FAIL_IF_FAILED(LoadObject(stream, {CLSID_Envelope}, read.extent));
             std::vector<PropertyValue> properties = EmptyProperties(kind_.properties);
@@ -391,7 +397,10 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
             RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, kStreamVersion));
-            for (const std::wstring* text : {&fields_.type, &fields_.name, &fields_.catalogPath})
+            const ElementSchema& schema = *fields_.schema;
+            const std::wstring& name = fields_.name;
+            const std::wstring& path = fields_.catalogPath;
+            for (const std::wstring* text : {&schema.type, &name, &path})
                 RETURN_FAIL_IF_FAILED(String(*text).Write(stream));
             for (const NumberField& number : kNumbers)
                 RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, fields_.*number.member));
@@ -400,9 +409,9 @@ public:
                              FAILED(OxStreamWrite(stream, static_cast<SHORT>(fields_.*flag.member ? VARIANT_TRUE : 0))));
             RETURN_FAIL_IF_FAILED(SaveObject(stream, fields_.spatialReference.get()));
             RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(fields_.hasOID ? VARIANT_TRUE : 0)));
-            RETURN_FAIL_IF_FAILED(String(fields_.oidFieldName).Write(stream));
-            RETURN_FAIL_IF_FAILED(SaveObject(stream, fields_.tableFields.get(), clearDirty));
-            RETURN_FAIL_IF_FAILED(String(fields_.shapeFieldName).Write(stream));
+            RETURN_FAIL_IF_FAILED(String(schema.oidFieldName).Write(stream));
+            RETURN_FAIL_IF_FAILED(SaveObject(stream, schema.tableFields.get(), clearDirty));
+            RETURN_FAIL_IF_FAILED(String(schema.shapeFieldName).Write(stream));
             RETURN_FAIL_IF_FAILED(SaveObject(stream, fields_.extent.get(), clearDirty));
             RETURN_IF_FAILED(WriteProperties(stream, kind_.properties, properties_));
             return SaveComplete(clearDirty);
@@ -416,7 +425,8 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             RETURN_IF_FAILED(data->SetTypeName(BString(kind_.xmlType).get()));
             RETURN_IF_FAILED(GPValue::Serialize(data));
-            RETURN_IF_FAILED(data->AddText(BString(L"Type").get(), BString(fields_.type).get()));
+            const ElementSchema& schema = *fields_.schema;
+            RETURN_IF_FAILED(data->AddText(BString(L"Type").get(), BString(schema.type).get()));
             RETURN_IF_FAILED(data->AddText(BString(L"Name").get(), BString(fields_.name).get()));
             RETURN_IF_FAILED(data->AddText(BString(L"CatalogPath").get(), BString(fields_.catalogPath).get()));
             for (const NumberField& number : kNumbers)
@@ -425,10 +435,10 @@ public:
                 RETURN_IF_FAILED(data->AddBoolean(BString(flag.name).get(),
                                                   fields_.*flag.member ? VARIANT_TRUE : VARIANT_FALSE));
             RETURN_IF_FAILED(data->AddBoolean(BString(L"HasOID").get(), fields_.hasOID ? VARIANT_TRUE : VARIANT_FALSE));
-            RETURN_IF_FAILED(data->AddText(BString(L"OIDFieldName").get(), BString(fields_.oidFieldName).get()));
-            if (fields_.tableFields)
-                RETURN_IF_FAILED(data->AddObject(BString(L"Fields").get(), fields_.tableFields.get()));
-            RETURN_IF_FAILED(data->AddText(BString(L"ShapeFieldName").get(), BString(fields_.shapeFieldName).get()));
+            RETURN_IF_FAILED(data->AddText(BString(L"OIDFieldName").get(), BString(schema.oidFieldName).get()));
+            if (schema.tableFields)
+                RETURN_IF_FAILED(data->AddObject(BString(L"Fields").get(), schema.tableFields.get()));
+            RETURN_IF_FAILED(data->AddText(BString(L"ShapeFieldName").get(), BString(schema.shapeFieldName).get()));
             RETURN_IF_FAILED(geometry::WriteSpatialReference(data, fields_.spatialReference.get()));
             if (fields_.extent)
                 RETURN_IF_FAILED(data->AddObject(BString(kExtentElement).get(), fields_.extent.get()));
@@ -441,8 +451,9 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             RETURN_IF_FAILED(GPValue::Deserialize(data));
             ElementFields read;
-            read.type = kind_.xmlType;
-            RETURN_IF_FAILED(ReadXmlText(data, L"Type", read.type));
+            ElementSchema& schema = read.schema.Edit();
+            schema.type = kind_.xmlType;
+            RETURN_IF_FAILED(ReadXmlText(data, L"Type", schema.type));
             RETURN_IF_FAILED(ReadXmlText(data, L"Name", read.name));
             RETURN_IF_FAILED(ReadXmlText(data, L"CatalogPath", read.catalogPath));
             LONG index = -1;
@@ -459,14 +470,14 @@ public:
             if (data->FindElement(BString(L"HasOID").get(), &index) == S_OK)
                 RETURN_IF_FAILED(data->ReadBoolean(index, &hasOID));
             read.hasOID = hasOID != VARIANT_FALSE;
-            RETURN_IF_FAILED(ReadXmlText(data, L"OIDFieldName", read.oidFieldName));
+            RETURN_IF_FAILED(ReadXmlText(data, L"OIDFieldName", schema.oidFieldName));
             if (data->FindElement(BString(L"Fields").get(), &index) == S_OK) {
                 ComPtr<IUnknown> fields;
                 RETURN_IF_FAILED(data->ReadObject(index, BString(c_xml_ns_kavo).get(), BString(L"Fields").get(),
                                                   fields.put()));
-                read.tableFields = QueryAs<IFields>(fields.get());
+                schema.tableFields = QueryAs<IFields>(fields.get());
             }
-            RETURN_IF_FAILED(ReadXmlText(data, L"ShapeFieldName", read.shapeFieldName));
+            RETURN_IF_FAILED(ReadXmlText(data, L"ShapeFieldName", schema.shapeFieldName));
             RETURN_IF_FAILED(geometry::ReadSpatialReference(data, read.spatialReference));
             RETURN_IF_FAILED(ReadXmlExtent(data, read.extent));
             std::vector<PropertyValue> properties;
@@ -491,7 +502,8 @@ public:
 
     // IClone: every field of an element of the same faces, the shapefile
     // and dBASE markers aside (children and layers shared, not copied; the
-    // metadata copied), then the base's part.
+    // schema shared until either element changes it; the metadata copied),
+    // then the base's part.
     HRESULT Assign(IClone* source) override
     {
         RETURN_HR_IF_NULL(E_POINTER, source);
@@ -512,7 +524,7 @@ public:
         RETURN_IF_FAILED(GPValue::IsEqual(other, equal));
         const auto* element = dynamic_cast<ElementObject*>(other);
         if (!element || element->kind_.clsid != kind_.clsid || element->fields_.catalogPath != fields_.catalogPath ||
-            element->fields_.type != fields_.type)
+            element->fields_.schema->type != fields_.schema->type)
             *equal = VARIANT_FALSE;
         return S_OK;
     }
@@ -589,7 +601,19 @@ private:
 template <const ElementKind& Kind>
 class Element final : public ElementObject {
 public:
-    Element() : ElementObject(Kind) {}
+    Element() : ElementObject(Kind, FreshSchema()) {}
+
+private:
+    // The schema every new element of the kind shares until it is filled.
+    static const std::shared_ptr<ElementSchema>& FreshSchema()
+    {
+        static const std::shared_ptr<ElementSchema> fresh = [] {
+            auto made = std::make_shared<ElementSchema>();
+            made->type = Kind.xmlType;
+            return made;
+        }();
+        return fresh;
+    }
 };
 
 const bool g_registered =

@@ -11,6 +11,7 @@
 #include "geometry/Geometry.h"
 #include "geometry/ISpatialReference.h"
 
+#include <memory>
 #include <string>
 
 struct IFields;
@@ -18,11 +19,52 @@ struct IPropertySet;
 
 namespace platform::elemfound {
 
+// A part that copies of an element share until one of them changes it:
+// reads see the shared part, Edit hands out the holder's own (a copy when
+// another holder shares it). A part never given reads as the empty one.
+template <class T>
+class SharedPart {
+public:
+    SharedPart() = default;
+    explicit SharedPart(std::shared_ptr<T> part) noexcept : part_(std::move(part)) {}
+
+    const T& operator*() const noexcept { return part_ ? *part_ : Empty(); }
+    const T* operator->() const noexcept { return &**this; }
+    T& Edit()
+    {
+        if (!part_ || part_.use_count() > 1)
+            part_ = std::make_shared<T>(**this);
+        return *part_;
+    }
+
+private:
+    static const T& Empty() noexcept
+    {
+        static const T empty;
+        return empty;
+    }
+    std::shared_ptr<T> part_;
+};
+
+// The bulky part of an element: its type and its table's field names and
+// fields, the same in every copy of an element of one dataset.
+struct ElementSchema {
+    std::wstring type;
+    // IDEFeatureClass
+    std::wstring shapeFieldName;
+    // IDEGdbFeatureClass
+    std::wstring areaFieldName;
+    std::wstring lengthFieldName;
+    // IDETable (tables and feature classes)
+    std::wstring oidFieldName;
+    ComPtr<IFields> tableFields;
+};
+
 // What an element knows. Which of it an element hands out depends on its
 // class: only the feature class element answers the feature class and
 // geographic dataset faces, only the workspace element the workspace face.
 struct ElementFields {
-    std::wstring type;
+    SharedPart<ElementSchema> schema;
     std::wstring name;
     std::wstring catalogPath;
     ComPtr<IArray> children;
@@ -37,10 +79,6 @@ struct ElementFields {
     bool spatialIndex = false;
     bool hasZ = false;
     bool hasM = false;
-    std::wstring shapeFieldName;
-    // IDEGdbFeatureClass
-    std::wstring areaFieldName;
-    std::wstring lengthFieldName;
     // IDEDataset4
     LONG datasetType = 0;
     bool versioned = false;
@@ -52,8 +90,6 @@ struct ElementFields {
     LONG workspaceType = 0;
     // IDETable (tables and feature classes)
     bool hasOID = false;
-    std::wstring oidFieldName;
-    ComPtr<IFields> tableFields;
     // IDELayer: the layer value, or a layer file's table view (an interface
     // of the tool library, held by its IUnknown slots, which begin it)
     ComPtr<IGPLayer> layer;

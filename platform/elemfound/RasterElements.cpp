@@ -470,7 +470,7 @@ HRESULT AttributeTableElement(IRaster* raster, const std::wstring& path, const s
     filled->name = name;
     filled->catalogPath = path;
     filled->datasetType = 10;
-    filled->tableFields = QueryAs<IFields>(fields.get());
+    filled->schema.Edit().tableFields = QueryAs<IFields>(fields.get());
     return S_OK;
 }
 

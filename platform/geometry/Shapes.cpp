@@ -1206,6 +1206,12 @@ const bool g_registered =
 
 } // namespace
 
+HRESULT MakeEnvelope(const Box& box, ISpatialReference* spatialReference, IEnvelope** envelope)
+{
+    CLEAR_OUT_OR_RETURN(envelope);
+    return kavo::Boundary([&] { return NewEnvelope(box, spatialReference, envelope); });
+}
+
 HRESULT MakeShape(kavoGeometryType type, std::vector<Vertex> vertices, std::vector<LONG> partBreaks,
                   ISpatialReference* spatialReference, IGeometry** shape)
 {

@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <cmath>
@@ -1113,27 +1114,21 @@ public:
         return copy->QueryInterface(ISpatialReference::iid, reinterpret_cast<void**>(spatialReference));
     }
     // The envelope of the layer's features (empty for a layer without any)
-    // in the layer's spatial reference, as the geometry library's envelope;
-    // E_NOTIMPL while the platform has no envelope class.
+    // in the layer's spatial reference, as the geometry library's envelope.
     HRESULT get_Extent(IEnvelope** extent) override
     {
         CLEAR_OUT_OR_RETURN(extent);
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
-        ComPtr<IEnvelope> envelope;
-        if (FAILED(CoCreateInstance(CLSID_Envelope, nullptr, CLSCTX_INPROC_SERVER, IEnvelope::iid, envelope.put_void())))
-            return E_NOTIMPL;
         Disturbed();
+        constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+        platform::geometry::Box box({kNone, kNone}, {kNone, kNone});
         OGREnvelope bounds{};
         if (OGR_L_GetExtent(layer_, &bounds, TRUE) == OGRERR_NONE)
-            RETURN_IF_FAILED(envelope->PutCoords(bounds.MinX, bounds.MinY, bounds.MaxX, bounds.MaxY));
-        else
-            RETURN_IF_FAILED(envelope->SetEmpty());
+            box = platform::geometry::Box({bounds.MinX, bounds.MinY}, {bounds.MaxX, bounds.MaxY});
         ComPtr<ISpatialReference> reference;
-        if (SUCCEEDED(get_SpatialReference(reference.put())))
-            if (ComPtr<IGeometry> geometry = envelope.query<IGeometry>())
-                RETURN_IF_FAILED(geometry->putref_SpatialReference(reference.get()));
-        *extent = envelope.detach();
-        return S_OK;
+        if (FAILED(get_SpatialReference(reference.put())))
+            reference.reset();
+        return platform::geometry::MakeEnvelope(box, reference.get(), extent);
     }
 
     // ITableGenerations

@@ -18,6 +18,7 @@
 #include "elemfound/IDETable.h"
 #include "geometry/Geometry.h"
 #include "geometry/IGeoDataset.h"
+#include "geometry/ISpatialReference.h"
 #include "layers/CompositeLayerKinds.h"
 #include "layers/FeatureLayerKinds.h"
 #include "layers/GPFeatureLayers.h"
@@ -1473,6 +1474,65 @@ TEST_F(SharedPartsTest, LayersOverOneClassKeepTheirOwnCopies)
             EXPECT_EQ(xMax, XMaxOf(other)) << light;
         }
     }
+}
+
+// Each layer's element holds a spatial reference and a schema of its own:
+// a change to one layer's, made before or after the other layer was made,
+// reaches no other layer.
+TEST_F(SharedPartsTest, LayerElementsKeepTheirSpatialReferencesAndSchemasApartBothWays)
+{
+    struct Element {
+        ComPtr<IDataElement> element;
+        ComPtr<ISpatialReferenceTolerance> tolerance;
+        double XYTolerance() const
+        {
+            double value = 0;
+            EXPECT_EQ(S_OK, tolerance->get_XYTolerance(&value));
+            return value;
+        }
+        std::wstring OIDField() const
+        {
+            BString name;
+            QueryAs<IDETable>(element.get())->get_OIDFieldName(name.put());
+            return name.str();
+        }
+        void Change(double value, const wchar_t* oid) const
+        {
+            ASSERT_EQ(S_OK, tolerance->put_XYTolerance(value));
+            ASSERT_EQ(S_OK, QueryAs<IDETable>(element.get())->put_OIDFieldName(BString(oid).get()));
+        }
+    };
+    auto of = [](IGPLayer* value) {
+        Element held;
+        EXPECT_EQ(S_OK, value->get_DataElement(held.element.put()));
+        ComPtr<ISpatialReference> reference;
+        if (auto geo = QueryAs<IDEGeoDataset>(held.element.get()))
+            geo->get_SpatialReference(reference.put());
+        held.tolerance = QueryAs<ISpatialReferenceTolerance>(reference.get());
+        return held;
+    };
+    auto layers = ReadLayers(3);
+    auto firstValue = Make(layers[0].get());
+    auto secondValue = Make(layers[1].get());
+    const Element first = of(firstValue.get());
+    const Element second = of(secondValue.get());
+    ASSERT_TRUE(first.tolerance && second.tolerance);
+    const double tolerance = second.XYTolerance();
+    const std::wstring oid = second.OIDField();
+    ASSERT_FALSE(oid.empty());
+
+    first.Change(tolerance * 4, L"first");
+    auto thirdValue = Make(layers[2].get());
+    const Element third = of(thirdValue.get());
+    for (const Element* other : {&second, &third}) {
+        EXPECT_EQ(tolerance, other->XYTolerance());
+        EXPECT_EQ(oid, other->OIDField());
+    }
+    second.Change(tolerance * 8, L"second");
+    EXPECT_EQ(tolerance * 4, first.XYTolerance());
+    EXPECT_EQ(L"first", first.OIDField());
+    EXPECT_EQ(tolerance, third.XYTolerance());
+    EXPECT_EQ(oid, third.OIDField());
 }
 
 TEST_F(SharedPartsTest, FieldsChangedAfterCachingReachTheNextLayer)

@@ -2,23 +2,29 @@
 // objects, taken into used elements both ways: the path, the name given,
 // the retrieval marks and a copy of the metadata arrive, and nothing of the
 // used element stays; stored forms read into used elements drop what lives
-// only in memory.
+// only in memory. Copies keep their schemas apart whichever of them changes.
 #include "TestStreams.h"
+#include "support/ExpressionDoubles.h"
 
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
+#include "elemfound/IDETable.h"
+#include "elemfound/XmlSerialize.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/Clone.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/PropertySet.h"
 #include "oxbase/Variant.h"
+#include "storefound/IField.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
+
+using kavo::testing::FieldsNamed;
 
 ComPtr<IDataElement> NewElement(REFCLSID clsid)
 {
@@ -146,6 +152,86 @@ TEST(ElementCopies, ElementObjectsCopyTheirMetadataAndDropAnOldOne)
     ASSERT_EQ(S_OK, cloned->Assign(QueryAs<IClone>(bare.get()).get()));
     EXPECT_EQ(StateOf(bare.get()), StateOf(clonedElement.get()));
     EXPECT_EQ(L"-", StateOf(clonedElement.get()).substr(StateOf(clonedElement.get()).rfind(L'|') + 1));
+}
+
+// A feature class element's schema as one text: type, shape field, object
+// id field and the number of its fields (-1 without a field list).
+std::wstring SchemaOf(IDataElement* element)
+{
+    BString type, shape, oid;
+    element->get_Type(type.put());
+    QueryAs<IDEFeatureClass>(element)->get_ShapeFieldName(shape.put());
+    const auto table = QueryAs<IDETable>(element);
+    table->get_OIDFieldName(oid.put());
+    ComPtr<IFields> fields;
+    LONG count = -1;
+    if (SUCCEEDED(table->get_Fields(fields.put())) && fields)
+        fields->get_FieldCount(&count);
+    return type.str() + L"|" + shape.str() + L"|" + oid.str() + L"|" + std::to_wstring(count);
+}
+
+void PutSchema(IDataElement* element, const wchar_t* shape, const wchar_t* oid, IFields* fields)
+{
+    ASSERT_EQ(S_OK, QueryAs<IDEFeatureClass>(element)->put_ShapeFieldName(BString(shape).get()));
+    const auto table = QueryAs<IDETable>(element);
+    ASSERT_EQ(S_OK, table->put_OIDFieldName(BString(oid).get()));
+    ASSERT_EQ(S_OK, table->putref_Fields(fields));
+}
+
+ComPtr<IDataElement> CopiedFrom(IDataElement* source)
+{
+    auto copy = NewElement(CLSID_DEFeatureClass);
+    EXPECT_EQ(S_OK, QueryAs<IClone>(copy.get())->Assign(QueryAs<IClone>(source).get()));
+    return copy;
+}
+
+TEST(ElementCopies, CopiesKeepTheirSchemasApartBothWays)
+{
+    const auto source = NewElement(CLSID_DEFeatureClass);
+    EXPECT_EQ(L"DEFeatureClass|||-1", SchemaOf(source.get()));
+    PutSchema(source.get(), L"Shape", L"OBJECTID", FieldsNamed({L"OBJECTID", L"Shape"}).get());
+    const std::wstring original = L"DEFeatureClass|Shape|OBJECTID|2";
+    ASSERT_EQ(original, SchemaOf(source.get()));
+
+    // A copy's change leaves the source as it was.
+    const auto changed = CopiedFrom(source.get());
+    EXPECT_EQ(original, SchemaOf(changed.get()));
+    PutSchema(changed.get(), L"geom", L"fid", FieldsNamed({L"fid"}).get());
+    EXPECT_EQ(L"DEFeatureClass|geom|fid|1", SchemaOf(changed.get()));
+    EXPECT_EQ(original, SchemaOf(source.get()));
+
+    // The source's change leaves its earlier copies as they were.
+    const auto kept = CopiedFrom(source.get());
+    PutSchema(source.get(), L"Geometry", L"OID", nullptr);
+    EXPECT_EQ(original, SchemaOf(kept.get()));
+    EXPECT_EQ(L"DEFeatureClass|Geometry|OID|-1", SchemaOf(source.get()));
+    EXPECT_EQ(L"DEFeatureClass|geom|fid|1", SchemaOf(changed.get()));
+
+    // A new element is not changed by what another new element is given.
+    EXPECT_EQ(L"DEFeatureClass|||-1", SchemaOf(NewElement(CLSID_DEFeatureClass).get()));
+}
+
+TEST(ElementCopies, StoredFormsReadIntoACopyLeaveItsSourceAlone)
+{
+    const auto stored = NewElement(CLSID_DEFeatureClass);
+    PutSchema(stored.get(), L"geom", L"fid", FieldsNamed({L"fid"}).get());
+    const auto source = NewElement(CLSID_DEFeatureClass);
+    PutSchema(source.get(), L"Shape", L"OBJECTID", FieldsNamed({L"OBJECTID", L"Shape"}).get());
+    const std::wstring original = SchemaOf(source.get());
+
+    const auto fromStream = CopiedFrom(source.get());
+    ComPtr<IStream> stream = teststreams::NewStream();
+    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(stored.get())->Save(stream.get(), TRUE));
+    stream = teststreams::StreamOn(teststreams::AllBytes(stream.get()));
+    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(fromStream.get())->Load(stream.get()));
+    EXPECT_EQ(L"DEFeatureClass|geom|fid|1", SchemaOf(fromStream.get()));
+
+    const auto fromXml = CopiedFrom(source.get());
+    BString xml;
+    ASSERT_EQ(S_OK, XmlSerializeObject(stored.get(), L"Element", xml.put()));
+    ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), fromXml.get()));
+    EXPECT_EQ(L"DEFeatureClass|geom|fid|1", SchemaOf(fromXml.get()));
+    EXPECT_EQ(original, SchemaOf(source.get()));
 }
 
 } // namespace

@@ -143,7 +143,7 @@ public:
     HRESULT put_Name(BSTR name) override
     {
         return kavo::Boundary([&] {
-            ElementName() = std::wstring(BstrView(name));
+            ElementName().assign(BstrView(name));
             if constexpr (Rules.nameMarksChange)
                 this->SetModified();
             return S_OK;
@@ -153,7 +153,7 @@ public:
     HRESULT put_CatalogPath(BSTR path) override
     {
         return kavo::Boundary([&] {
-            ElementPath() = std::wstring(BstrView(path));
+            ElementPath().assign(BstrView(path));
             this->SetModified();
             return S_OK;
         });

@@ -58,6 +58,9 @@ HRESULT ReadMeasures(IGeometry* shape, std::size_t vertexCount, VertexMeasures& 
 // reference given (held, not copied). For a point, one vertex or none.
 HRESULT MakeShape(kavoGeometryType type, std::vector<Vertex> vertices, std::vector<LONG> partBreaks,
                   ISpatialReference* spatialReference, IGeometry** shape);
+// A new envelope of the box, in the spatial reference given (held, not
+// copied); an empty one for a box whose corners are NaN.
+HRESULT MakeEnvelope(const Box& box, ISpatialReference* spatialReference, IEnvelope** envelope);
 // The same with Z values and measures, one per vertex for each axis given.
 HRESULT MakeShape(kavoGeometryType type, std::vector<Vertex> vertices, std::vector<LONG> partBreaks,
                   VertexMeasures measures, ISpatialReference* spatialReference, IGeometry** shape);
