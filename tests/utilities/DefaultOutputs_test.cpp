@@ -33,6 +33,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,54 @@ TEST_F(DefaultOutputsTest, FeatureClassesInAFolderAreNumberedUntilNoShapefileOrT
     // The scratch workspace comes before the current one.
     SetEnvironment(L"scratchWorkspace", At("scratch"));
     EXPECT_EQ(At("scratch/roads.shp"), FeatureClassDefault(input));
+}
+
+// The utilities object keeps the folder workspace it opened for the next
+// default in the same folder; a folder filled, replaced by a file or a new
+// folder, or removed between defaults gives what an object that never saw
+// the folder gives.
+TEST_F(DefaultOutputsTest, AFolderChangedBetweenDefaultsGivesWhatAFreshObjectGives)
+{
+    SetEnvironment(L"workspace", At("out"));
+    const std::wstring input = At("in/roads.shp");
+    const auto fresh = [&] {
+        const auto object = New<GPUtilities, IGPUtilities4>();
+        ComPtr<IGPValue> value;
+        const HRESULT status = object->CreateDefaultOutputValue(
+            environments_.get(), BString(L"").get(), Output(CLSID_DEFeatureClassType).get(),
+            Value(CLSID_DEFeatureClassType, input).get(), nullptr, 0, value.put());
+        BString path;
+        if (const auto element = value.query<IDataElement>())
+            (void)element->get_CatalogPath(path.put());
+        return std::pair{status, path.str()};
+    };
+    const auto kept = [&] {
+        const Outcome outcome =
+            Default(Output(CLSID_DEFeatureClassType).get(), Value(CLSID_DEFeatureClassType, input).get());
+        return std::pair{outcome.status, outcome.path};
+    };
+
+    EXPECT_EQ((std::pair{S_OK, At("out/roads.shp")}), kept());
+    Touch("out/roads.shp");
+    EXPECT_EQ((std::pair{S_OK, At("out/roads_1.shp")}), kept());
+    Touch("out/roads_1.dbf");
+    EXPECT_EQ((std::pair{S_OK, At("out/roads_2.shp")}), kept());
+
+    const std::function<void()> changes[] = {
+        [&] { fs::remove_all(folder_ / "out"); },
+        [&] { Touch("out"); },
+        [&] {
+            fs::remove(folder_ / "out");
+            fs::create_directories(folder_ / "out");
+        },
+        [&] { Touch("out/roads.dbf"); },
+    };
+    for (const auto& change : changes) {
+        change();
+        const auto expected = fresh();
+        EXPECT_EQ(expected, kept());
+    }
+    EXPECT_EQ((std::pair{S_OK, At("out/roads_1.shp")}), kept());
 }
 
 TEST_F(DefaultOutputsTest, NamesAreCleanedForTheirWorkspaceAndStayInsideIt)
