@@ -305,10 +305,16 @@ HRESULT DEUtilities::GetNamesFromPathText(std::wstring_view path, IArray** names
 
 HRESULT DEUtilities::GetNamesFromPath(std::wstring_view path, IGPDataType* type, IArray** names)
 {
+    const ComPtr<IGPDataType> heldType(type);
+    return GetNamesFromPathOfType(path, [&heldType] { return heldType; }, names);
+}
+
+HRESULT DEUtilities::GetNamesFromPathOfType(std::wstring_view path, const std::function<ComPtr<IGPDataType>()>& typeOf,
+                                            IArray** names)
+{
     CLEAR_OUT_OR_RETURN(names);
     return Boundary([&]() -> HRESULT {
         UtilitiesLink();
-        const ComPtr<IGPDataType> heldType(type);
 
         std::wstring text = Trimmed(path);
         if (text.empty() || text == L"\\" || text == L"/")
@@ -346,8 +352,9 @@ HRESULT DEUtilities::GetNamesFromPath(std::wstring_view path, IGPDataType* type,
             }
         }
 
+        const ComPtr<IGPDataType> type = typeOf();
         bool fileOnly = false, folderOnly = false;
-        GeoprocessingUtil::IsDEFileTypeOnly(type, fileOnly, folderOnly);
+        GeoprocessingUtil::IsDEFileTypeOnly(type.get(), fileOnly, folderOnly);
         const bool restricted = fileOnly || folderOnly;
 
         ComPtr<IArray> list;
@@ -460,15 +467,16 @@ HRESULT DEUtilities::GetWorkspaceName(BSTR path, IName** name)
         RETURN_HR_IF(E_FAIL, text.empty());
         const std::wstring folder = NormalizeCatalogPath(text);
         RETURN_HR_IF(E_FAIL, folder.empty());
-        ComPtr<IGPDataType> type;
-        if (!revertParsing_) {
-            ComPtr<IGPDataType> containerType;
-            const std::wstring container = GetContainerPathAndType(text, containerType.put());
-            if (EqualsNoCase(container, folder))
-                type = std::move(containerType);
-        }
+        // The container's type matters only to a search the caches do not
+        // answer, so it is made only then.
+        const auto containerType = [&] {
+            ComPtr<IGPDataType> type;
+            if (!revertParsing_ && !EqualsNoCase(GetContainerPathAndType(text, type.put()), folder))
+                type.reset();
+            return type;
+        };
         ComPtr<IArray> list;
-        const HRESULT status = GetNamesFromPath(folder, type.get(), list.put());
+        const HRESULT status = GetNamesFromPathOfType(folder, containerType, list.put());
         RETURN_IF_FAILED(status);
         LONG count = 0;
         list->get_Count(&count);

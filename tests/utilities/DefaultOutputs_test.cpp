@@ -17,6 +17,7 @@
 #include "oxbase/OxCreateInstance.h"
 #include "server/ClassFactory.h"
 #include "server/Unknown.h"
+#include "storefound/FileName.h"
 #include "support/ElementDoubles.h"
 #include "support/GdalLayers.h"
 #include "support/ScopedClassList.h"
@@ -194,6 +195,33 @@ TEST_F(DefaultOutputsTest, FeatureClassesInAFolderAreNumberedUntilNoShapefileOrT
     // The scratch workspace comes before the current one.
     SetEnvironment(L"scratchWorkspace", At("scratch"));
     EXPECT_EQ(At("scratch/roads.shp"), FeatureClassDefault(input));
+}
+
+// An output element in a plain folder keeps the path it is given, asked
+// for twice (the second time the folder's names are known); an element
+// that keeps its parent's name has the folder's file name.
+TEST_F(DefaultOutputsTest, AnOutputElementInAFolderKeepsItsPathAndTheFoldersFileName)
+{
+    const std::wstring folder = At("out");
+    for (const char* name : {"out/roads.shp", "out/rivers.shp"}) {
+        ComPtr<IDataElement> element;
+        ASSERT_EQ(S_OK, utilities_->MakeOutputDataElement(BString(At(name)).get(), Type(CLSID_DEFeatureClassType).get(),
+                                                          BString(folder).get(), element.put()))
+            << name;
+        BString path;
+        ASSERT_EQ(S_OK, element->get_CatalogPath(path.put()));
+        EXPECT_EQ(At(name), path.view()) << name;
+        EXPECT_TRUE(QueryAs<IDEFeatureClass>(element.get())) << name;
+        const auto impl = QueryAs<IDataElementImpl>(element.get());
+        ComPtr<IName> parent;
+        if (!impl || FAILED(impl->get_FullParentName(parent.put())))
+            continue;
+        const auto file = QueryAs<IFileName>(parent.get());
+        ASSERT_TRUE(file) << name;
+        BString parentPath;
+        ASSERT_EQ(S_OK, file->get_Path(parentPath.put()));
+        EXPECT_EQ(folder, parentPath.view()) << name;
+    }
 }
 
 // The utilities object keeps the folder workspace it opened for the next
