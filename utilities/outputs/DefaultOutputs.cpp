@@ -735,7 +735,7 @@ HRESULT GPUtilities::BuildDefaultOutput(const DefaultOutputRequest& request, IGP
             DataOfTypeExists(BString(candidate).get(), outputType, &exists);
         if (exists != VARIANT_FALSE || (!sibling.empty() && FileSystemPath(sibling).Exists()))
             continue;
-        chosenPath = candidate;
+        chosenPath = std::move(candidate);
     }
     RETURN_HR_IF(E_FAIL, chosenPath.empty());
 
