@@ -163,13 +163,15 @@ std::wstring TextOf(IGPValue* value)
     return text.str();
 }
 
-std::wstring CatalogPathOf(IUnknown* object)
+BString CatalogPathTextOf(IUnknown* object)
 {
     BString path;
     if (const auto element = QueryAs<IDataElement>(object))
         (void)element->get_CatalogPath(path.put());
-    return path.str();
+    return path;
 }
+
+std::wstring CatalogPathOf(IUnknown* object) { return CatalogPathTextOf(object).str(); }
 
 // The catalog path of the data element an environment of that name holds.
 std::wstring EnvironmentPath(IGPEnvironmentManager* environments, const BString& name)
@@ -539,17 +541,17 @@ HRESULT GPUtilities::BuildDefaultOutput(const DefaultOutputRequest& request, IGP
     if (workspace.empty())
         workspace = EnvironmentPath(request.environments.get(), currentWorkspace);
     const bool ownWorkspace = !workspace.empty();
+    const BString inputPath = CatalogPathTextOf(request.input.get());
     BString expanded;
-    const std::wstring inputPath = CatalogPathOf(request.input.get());
-    if (!inputPath.empty())
-        (void)GPCoreUtils::ExpandMappedDrivePath(BString(inputPath).get(), expanded.put());
-    const std::wstring path = inputPath.empty() ? std::wstring() : expanded.str();
+    if (!inputPath.view().empty())
+        (void)GPCoreUtils::ExpandMappedDrivePath(inputPath.get(), expanded.put());
+    const FileSystemPath inputFile(inputPath.view().empty() ? std::wstring_view() : expanded.view());
+    const std::wstring& path = inputFile.str();
     RETURN_HR_IF(E_FAIL, !ownWorkspace && path.empty());
 
     // The base name and extension the input gives.
     std::wstring base;
     std::wstring extension;
-    const FileSystemPath inputFile(path);
     const auto qualified = std::find_if(std::begin(kQualifiedWorkspaces), std::end(kQualifiedWorkspaces),
                                         [&](std::wstring_view part) { return ContainsNoCase(path, part); });
     if (qualified != std::end(kQualifiedWorkspaces) && !EndsWithNoCase(path, *qualified)) {
