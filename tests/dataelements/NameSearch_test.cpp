@@ -463,6 +463,25 @@ TEST_F(NameSearchTest, AFileTypeRestrictionGoesToTheFileSystemAlone)
     EXPECT_EQ(0u, object->State().pathNames + object->State().pathNoNames);
 }
 
+// Keys of rooted paths asked for in turn stay their own; a relative path's
+// key follows the current folder.
+TEST(PathNameKeys, EachPathKeepsItsOwnKeyAndARelativeOneFollowsTheCurrentFolder)
+{
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(L"/data/roads", PathNameKey(L"/Data/Roads"));
+        EXPECT_EQ(L"/data/roads", PathNameKey(L"\\DATA\\roads"));
+        EXPECT_EQ(L"/data/rivers", PathNameKey(L"/data/x/../Rivers"));
+    }
+    const std::filesystem::path before = std::filesystem::current_path();
+    const std::filesystem::path other = before == "/" ? std::filesystem::temp_directory_path() : "/";
+    const std::wstring inBefore = PathNameKey(L"relative");
+    std::filesystem::current_path(other);
+    const std::wstring inOther = PathNameKey(L"relative");
+    std::filesystem::current_path(before);
+    EXPECT_NE(inBefore, inOther);
+    EXPECT_EQ(inBefore, PathNameKey(L"relative"));
+}
+
 TEST_F(NameSearchTest, TheWorkspaceNameOfAPathIsTheFirstWorkspaceNameOfItsFolder)
 {
     auto impl = Fresh();
