@@ -2,9 +2,9 @@
 // that a workspace kept open on a folder can be told apart from one that
 // an open now would refuse: the open takes a folder the process may read
 // and search, and that depends only on which folder the path names, its
-// owner, group and mode, and the process itself. Any change to the
+// owner, group and mode, and the process itself. A change to the
 // folder's owner, group, mode or access list, or to what it holds, also
-// changes the time of its last change.
+// moves the time of its last change on (in ticks of the system clock).
 #pragma once
 
 #include <cstdint>
