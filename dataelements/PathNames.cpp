@@ -260,8 +260,14 @@ ComPtr<IUnknown> FileNameOf(std::wstring_view path)
     return name.query<IUnknown>();
 }
 
+// A printable ASCII character other than the space, which no kind of
+// blank is.
+constexpr bool IsAsciiGraphic(wchar_t c) noexcept { return c > L' ' && c < 0x7F; }
+
 std::wstring Trimmed(std::wstring_view path)
 {
+    if (!path.empty() && IsAsciiGraphic(path.front()) && IsAsciiGraphic(path.back()))
+        return std::wstring(path);
     String text(path);
     text.TrimLeft();
     text.TrimRight();
@@ -324,7 +330,15 @@ HRESULT DEUtilities::GetNamesFromPathOfType(std::wstring_view path, const std::f
             if (SUCCEEDED(pathMapper_->MapPathText(in.get(), dataElementCache_.get(), mapped.put())))
                 text = mapped.view();
         }
-        {
+        // The folder and the last part joined again: the last separator a
+        // "/", one at the end dropped. A text whose last separator is
+        // already a "/" before a last part, at its start or after no other
+        // separator, is its own join.
+        const std::size_t last = text.find_last_of(L"\\/");
+        const bool joinedAlready =
+            last == std::wstring::npos || last == 0 ||
+            (text[last] == L'/' && last + 1 < text.size() && text[last - 1] != L'\\' && text[last - 1] != L'/');
+        if (!joinedAlready) {
             GPCatalogPath catalog(text);
             const std::wstring folder = catalog.GetPath(false);
             const std::wstring file = catalog.GetFile();

@@ -310,6 +310,10 @@ TEST_F(NameSearchTest, DataGdalWroteGivesTheNamesOfItsTablesAndWorkspaces)
         // A folder is left to the file system; a name without extension in
         // a shapefile folder falls back to the folder's shapefile workspace.
         {data.shapeFolder, L"file " + data.shapeFolder},
+        // The last separator in any form, doubled or at the end, is one "/".
+        {data.shapeFolder + L"/", L"file " + data.shapeFolder},
+        {data.shapeFolder + L"/wells.shp", L"dataset wells.shp"},
+        {data.shapeFolder + L"//wells.shp", L"dataset wells.shp"},
         {data.shapeFolder + L"\\wells", L"dataset wells.shp"},
         {FeatureDatasetGdb() + L"\\water\\pipes", L"dataset pipes"},
         {FeatureDatasetGdb() + L"/WATER/Pipes", L"dataset pipes"},
