@@ -253,6 +253,9 @@ public:
     // parsers, the file system or the folder's shapefile workspace; E_FAIL
     // when it stands for none. The text form first turns "/" into "\".
     HRESULT GetNamesFromPath(std::wstring_view path, IGPDataType* type, IArray** names);
+    // The same, the type made only when no name cache answers the path.
+    HRESULT GetNamesFromPathOfType(std::wstring_view path, const std::function<ComPtr<IGPDataType>()>& typeOf,
+                                   IArray** names);
     HRESULT GetNamesFromPathText(std::wstring_view path, IArray** names);
     HRESULT GetWorkspaceName(BSTR path, IName** name) override;
     HRESULT GetNameFromPathForType(BSTR path, IUnknown* ignored, IGPDataType* type, IName** name) override;

@@ -147,7 +147,26 @@ void OnEveryOtherThread(std::function<HRESULT(IDEUtilitiesImpl*)> body)
 
 } // namespace
 
-std::wstring PathNameKey(std::wstring_view path) { return NameKey(path); }
+std::wstring PathNameKey(std::wstring_view path)
+{
+    // The key of a rooted path depends on its text alone (only a relative
+    // one is made absolute against the current folder), so the thread's
+    // last one is kept: the outputs of one folder ask for its key again
+    // and again.
+    thread_local std::wstring lastPath;
+    thread_local std::wstring lastKey;
+    if (path.empty() || (path.front() != L'/' && path.front() != L'\\'))
+        return NameKey(path);
+    if (path != lastPath) {
+        std::wstring key = NameKey(path);
+        // Cleared first, so that a failure on the way never pairs the
+        // path with another's key.
+        lastPath.clear();
+        lastKey = std::move(key);
+        lastPath.assign(path);
+    }
+    return lastKey;
+}
 
 std::wstring DEUtilities::WorkspaceCacheKey(BSTR path) const
 {

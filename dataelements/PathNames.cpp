@@ -260,8 +260,14 @@ ComPtr<IUnknown> FileNameOf(std::wstring_view path)
     return name.query<IUnknown>();
 }
 
+// A printable ASCII character other than the space, which no kind of
+// blank is.
+constexpr bool IsAsciiGraphic(wchar_t c) noexcept { return c > L' ' && c < 0x7F; }
+
 std::wstring Trimmed(std::wstring_view path)
 {
+    if (!path.empty() && IsAsciiGraphic(path.front()) && IsAsciiGraphic(path.back()))
+        return std::wstring(path);
     String text(path);
     text.TrimLeft();
     text.TrimRight();
@@ -305,10 +311,16 @@ HRESULT DEUtilities::GetNamesFromPathText(std::wstring_view path, IArray** names
 
 HRESULT DEUtilities::GetNamesFromPath(std::wstring_view path, IGPDataType* type, IArray** names)
 {
+    const ComPtr<IGPDataType> heldType(type);
+    return GetNamesFromPathOfType(path, [&heldType] { return heldType; }, names);
+}
+
+HRESULT DEUtilities::GetNamesFromPathOfType(std::wstring_view path, const std::function<ComPtr<IGPDataType>()>& typeOf,
+                                            IArray** names)
+{
     CLEAR_OUT_OR_RETURN(names);
     return Boundary([&]() -> HRESULT {
         UtilitiesLink();
-        const ComPtr<IGPDataType> heldType(type);
 
         std::wstring text = Trimmed(path);
         if (text.empty() || text == L"\\" || text == L"/")
@@ -318,7 +330,15 @@ HRESULT DEUtilities::GetNamesFromPath(std::wstring_view path, IGPDataType* type,
             if (SUCCEEDED(pathMapper_->MapPathText(in.get(), dataElementCache_.get(), mapped.put())))
                 text = mapped.view();
         }
-        {
+        // The folder and the last part joined again: the last separator a
+        // "/", one at the end dropped. A text whose last separator is
+        // already a "/" before a last part, at its start or after no other
+        // separator, is its own join.
+        const std::size_t last = text.find_last_of(L"\\/");
+        const bool joinedAlready =
+            last == std::wstring::npos || last == 0 ||
+            (text[last] == L'/' && last + 1 < text.size() && text[last - 1] != L'\\' && text[last - 1] != L'/');
+        if (!joinedAlready) {
             GPCatalogPath catalog(text);
             const std::wstring folder = catalog.GetPath(false);
             const std::wstring file = catalog.GetFile();
@@ -346,8 +366,9 @@ HRESULT DEUtilities::GetNamesFromPath(std::wstring_view path, IGPDataType* type,
             }
         }
 
+        const ComPtr<IGPDataType> type = typeOf();
         bool fileOnly = false, folderOnly = false;
-        GeoprocessingUtil::IsDEFileTypeOnly(type, fileOnly, folderOnly);
+        GeoprocessingUtil::IsDEFileTypeOnly(type.get(), fileOnly, folderOnly);
         const bool restricted = fileOnly || folderOnly;
 
         ComPtr<IArray> list;
@@ -460,15 +481,16 @@ HRESULT DEUtilities::GetWorkspaceName(BSTR path, IName** name)
         RETURN_HR_IF(E_FAIL, text.empty());
         const std::wstring folder = NormalizeCatalogPath(text);
         RETURN_HR_IF(E_FAIL, folder.empty());
-        ComPtr<IGPDataType> type;
-        if (!revertParsing_) {
-            ComPtr<IGPDataType> containerType;
-            const std::wstring container = GetContainerPathAndType(text, containerType.put());
-            if (EqualsNoCase(container, folder))
-                type = std::move(containerType);
-        }
+        // The container's type matters only to a search the caches do not
+        // answer, so it is made only then.
+        const auto containerType = [&] {
+            ComPtr<IGPDataType> type;
+            if (!revertParsing_ && !EqualsNoCase(GetContainerPathAndType(text, type.put()), folder))
+                type.reset();
+            return type;
+        };
         ComPtr<IArray> list;
-        const HRESULT status = GetNamesFromPath(folder, type.get(), list.put());
+        const HRESULT status = GetNamesFromPathOfType(folder, containerType, list.put());
         RETURN_IF_FAILED(status);
         LONG count = 0;
         list->get_Count(&count);

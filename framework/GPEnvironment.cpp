@@ -373,6 +373,21 @@ HRESULT GPEnvironment::get_StoredValue(IGPValue** value)
     return link->get_StoredValue(value);
 }
 
+HRESULT ReadEnvironmentValue(IGPEnvironment* environment, IGPValue** value)
+{
+    CLEAR_OUT_OR_RETURN(value);
+    RETURN_HR_IF_NULL(E_POINTER, environment);
+    ComPtr<IGPValue> stored;
+    const auto own = QueryAs<IGPEnvironmentImpl>(environment);
+    if (!own || FAILED(own->get_StoredValue(stored.put())))
+        return environment->get_Value(value);
+    // get_Value hands out no value that can neither be copied nor is a
+    // model variable.
+    if (stored && (QueryAs<IGPVariable>(stored.get()) || QueryAs<IClone>(stored.get())))
+        *value = stored.detach();
+    return S_OK;
+}
+
 HRESULT GPEnvironment::get_Altered(VARIANT_BOOL* altered)
 {
     RETURN_IF_NULL_OUT(altered);

@@ -129,4 +129,11 @@ private:
     bool dirty_ = false;
 };
 
+// The value an environment holds, for a reader that changes nothing: what
+// get_Value answers, without the copy it makes of a value. An environment
+// of this library hands its stored value out itself where get_Value would
+// copy it (or hand the model variable out); any other environment is asked
+// through get_Value.
+HRESULT ReadEnvironmentValue(IGPEnvironment* environment, IGPValue** value);
+
 } // namespace kavo

@@ -10,6 +10,7 @@
 #include "com/casefold.h"
 #include "com/errorinfo.h"
 #include "com/errors.h"
+#include "com/utf8.h"
 #include "oxbase/BString.h"
 #include "oxbase/UID.h"
 #include "oxbase/Variant.h"
@@ -17,6 +18,7 @@
 #include "storefound/EditProbes.h"
 #include "storefound/FeatureClassCreation.h"
 #include "storefound/FeatureClassWriting.h"
+#include "storefound/FolderWorkspace.h"
 #include "storefound/IDatasetLookup.h"
 #include "storefound/IFieldChecker.h"
 #include "storefound/StorefoundTypes.h"
@@ -1601,6 +1603,29 @@ bool IsLocalRasterFile(const std::wstring& path)
     const std::string file = Utf8FromWide(path);
     return SUCCEEDED(CheckDataset(file, false)) &&
            GDALIdentifyDriverEx(file.c_str(), GDAL_OF_RASTER, kLocalRasterDrivers, nullptr) != nullptr;
+}
+
+// The folder workspace's entry: what its open looks at in the folder
+// itself, read with the one stat a caller's folder test makes anyway.
+bool ReadFolderEntry(std::wstring_view path, FolderEntry& entry)
+{
+    if (path.empty() || path.find(L'\0') != std::wstring_view::npos)
+        return false;
+    try {
+        struct stat info {};
+        if (::stat(platform::SystemPathFromWide(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return false;
+        entry.device = static_cast<std::uint64_t>(info.st_dev);
+        entry.inode = static_cast<std::uint64_t>(info.st_ino);
+        entry.mode = static_cast<std::uint32_t>(info.st_mode);
+        entry.owner = static_cast<std::uint32_t>(info.st_uid);
+        entry.group = static_cast<std::uint32_t>(info.st_gid);
+        entry.changedSeconds = static_cast<std::int64_t>(info.st_ctim.tv_sec);
+        entry.changedNanoseconds = static_cast<std::int64_t>(info.st_ctim.tv_nsec);
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 HRESULT MakeWorkspace(WorkspaceKind kind, std::wstring path, DatasetRef dataset, IWorkspace** workspace)

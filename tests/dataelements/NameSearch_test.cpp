@@ -310,6 +310,10 @@ TEST_F(NameSearchTest, DataGdalWroteGivesTheNamesOfItsTablesAndWorkspaces)
         // A folder is left to the file system; a name without extension in
         // a shapefile folder falls back to the folder's shapefile workspace.
         {data.shapeFolder, L"file " + data.shapeFolder},
+        // The last separator in any form, doubled or at the end, is one "/".
+        {data.shapeFolder + L"/", L"file " + data.shapeFolder},
+        {data.shapeFolder + L"/wells.shp", L"dataset wells.shp"},
+        {data.shapeFolder + L"//wells.shp", L"dataset wells.shp"},
         {data.shapeFolder + L"\\wells", L"dataset wells.shp"},
         {FeatureDatasetGdb() + L"\\water\\pipes", L"dataset pipes"},
         {FeatureDatasetGdb() + L"/WATER/Pipes", L"dataset pipes"},
@@ -461,6 +465,25 @@ TEST_F(NameSearchTest, AFileTypeRestrictionGoesToTheFileSystemAlone)
     EXPECT_EQ(0, calls_->factoryQuestions);
     EXPECT_TRUE(calls_->parsed.empty());
     EXPECT_EQ(0u, object->State().pathNames + object->State().pathNoNames);
+}
+
+// Keys of rooted paths asked for in turn stay their own; a relative path's
+// key follows the current folder.
+TEST(PathNameKeys, EachPathKeepsItsOwnKeyAndARelativeOneFollowsTheCurrentFolder)
+{
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(L"/data/roads", PathNameKey(L"/Data/Roads"));
+        EXPECT_EQ(L"/data/roads", PathNameKey(L"\\DATA\\roads"));
+        EXPECT_EQ(L"/data/rivers", PathNameKey(L"/data/x/../Rivers"));
+    }
+    const std::filesystem::path before = std::filesystem::current_path();
+    const std::filesystem::path other = before == "/" ? std::filesystem::temp_directory_path() : "/";
+    const std::wstring inBefore = PathNameKey(L"relative");
+    std::filesystem::current_path(other);
+    const std::wstring inOther = PathNameKey(L"relative");
+    std::filesystem::current_path(before);
+    EXPECT_NE(inBefore, inOther);
+    EXPECT_EQ(inBefore, PathNameKey(L"relative"));
 }
 
 TEST_F(NameSearchTest, TheWorkspaceNameOfAPathIsTheFirstWorkspaceNameOfItsFolder)

@@ -131,6 +131,30 @@ TEST_F(EnvironmentTest, NewEnvironmentHasNoOrderNoControlAndHandsOutCopies)
     EXPECT_EQ((std::vector<std::wstring>{L"x", L"x"}), Dependencies(environment.get()));
 }
 
+// A reader is handed the stored value itself, through every link, where
+// get_Value hands out a copy.
+TEST_F(EnvironmentTest, ReadersSeeTheStoredValueItselfThroughLinks)
+{
+    auto base = Create<IGPEnvironment>(CLSID_GPEnvironment);
+    auto linked = Create<IGPEnvironment>(CLSID_GPEnvironment);
+    const auto stored = Long(5);
+    ASSERT_EQ(S_OK, base->putref_Value(stored.get()));
+    Link(linked.get(), base.get());
+    ComPtr<IGPValue> read;
+    ASSERT_EQ(S_OK, ReadEnvironmentValue(linked.get(), read.put()));
+    EXPECT_EQ(stored.get(), read.get());
+
+    const auto own = Long(6);
+    ASSERT_EQ(S_OK, linked->putref_Value(own.get()));
+    ASSERT_EQ(S_OK, ReadEnvironmentValue(linked.get(), read.put()));
+    EXPECT_EQ(own.get(), read.get());
+
+    auto empty = Create<IGPEnvironment>(CLSID_GPEnvironment);
+    ASSERT_EQ(S_OK, ReadEnvironmentValue(empty.get(), read.put()));
+    EXPECT_FALSE(read);
+    EXPECT_EQ(E_POINTER, ReadEnvironmentValue(nullptr, read.put()));
+}
+
 // Every setter takes the base's whole state over before it stores, and the
 // link is gone afterwards.
 TEST_F(EnvironmentTest, EverySetterTakesOverTheBaseFirst)

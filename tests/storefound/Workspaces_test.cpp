@@ -10,12 +10,17 @@
 #include "oxbase/UID.h"
 #include "oxbase/PropertySet.h"
 #include "storefound/FileName.h"
+#include "storefound/FolderWorkspace.h"
 #include "storefound/IFieldChecker.h"
 #include "storefound/StorefoundTypes.h"
 #include "storefound/WorkspaceVersioning.h"
 
+#include <chrono>
 #include <clocale>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 using namespace storefound_test;
 
@@ -44,6 +49,41 @@ struct FactoryCase {
     const wchar_t* name;
     const wchar_t* created; // the path Create gives, relative to the folder
 };
+
+// A folder's entry is read only for a folder, and changes when the folder
+// is filled, its mode changes or another folder takes its path.
+TEST_F(WorkspaceTest, AFolderEntryChangesWithWhatAnOpenLooksAt)
+{
+    std::filesystem::create_directories(folder_ / "f");
+    std::ofstream(folder_ / "file") << "x";
+    storefound::FolderEntry entry;
+    for (const std::wstring& none : {Path(L"file"), Path(L"missing"), std::wstring(), std::wstring(L"a\0b", 3)})
+        EXPECT_FALSE(storefound::ReadFolderEntry(none, entry));
+    ASSERT_TRUE(storefound::ReadFolderEntry(Path(L"f"), entry));
+    storefound::FolderEntry again;
+    ASSERT_TRUE(storefound::ReadFolderEntry(Path(L"f"), again));
+    EXPECT_EQ(entry, again);
+
+    const std::function<void()> changes[] = {
+        [&] {
+            // The change time moves on in ticks of the system clock.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::ofstream(folder_ / "f" / "roads.shp") << "x";
+        },
+        [&] { std::filesystem::permissions(folder_ / "f", std::filesystem::perms::owner_all); },
+        [&] {
+            std::filesystem::create_directories(folder_ / "g");
+            std::filesystem::remove_all(folder_ / "f");
+            std::filesystem::rename(folder_ / "g", folder_ / "f");
+        },
+    };
+    for (const auto& change : changes) {
+        ASSERT_TRUE(storefound::ReadFolderEntry(Path(L"f"), entry));
+        change();
+        ASSERT_TRUE(storefound::ReadFolderEntry(Path(L"f"), again));
+        EXPECT_NE(entry, again);
+    }
+}
 
 TEST_F(WorkspaceTest, FactoriesCreateOpenAndTellTheirClassAndType)
 {

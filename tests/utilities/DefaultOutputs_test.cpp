@@ -17,6 +17,7 @@
 #include "oxbase/OxCreateInstance.h"
 #include "server/ClassFactory.h"
 #include "server/Unknown.h"
+#include "storefound/FileName.h"
 #include "support/ElementDoubles.h"
 #include "support/GdalLayers.h"
 #include "support/ScopedClassList.h"
@@ -33,6 +34,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -192,6 +195,81 @@ TEST_F(DefaultOutputsTest, FeatureClassesInAFolderAreNumberedUntilNoShapefileOrT
     // The scratch workspace comes before the current one.
     SetEnvironment(L"scratchWorkspace", At("scratch"));
     EXPECT_EQ(At("scratch/roads.shp"), FeatureClassDefault(input));
+}
+
+// An output element in a plain folder keeps the path it is given, asked
+// for twice (the second time the folder's names are known); an element
+// that keeps its parent's name has the folder's file name.
+TEST_F(DefaultOutputsTest, AnOutputElementInAFolderKeepsItsPathAndTheFoldersFileName)
+{
+    const std::wstring folder = At("out");
+    for (const char* name : {"out/roads.shp", "out/rivers.shp"}) {
+        ComPtr<IDataElement> element;
+        ASSERT_EQ(S_OK, utilities_->MakeOutputDataElement(BString(At(name)).get(), Type(CLSID_DEFeatureClassType).get(),
+                                                          BString(folder).get(), element.put()))
+            << name;
+        BString path;
+        ASSERT_EQ(S_OK, element->get_CatalogPath(path.put()));
+        EXPECT_EQ(At(name), path.view()) << name;
+        EXPECT_TRUE(QueryAs<IDEFeatureClass>(element.get())) << name;
+        const auto impl = QueryAs<IDataElementImpl>(element.get());
+        ComPtr<IName> parent;
+        if (!impl || FAILED(impl->get_FullParentName(parent.put())))
+            continue;
+        const auto file = QueryAs<IFileName>(parent.get());
+        ASSERT_TRUE(file) << name;
+        BString parentPath;
+        ASSERT_EQ(S_OK, file->get_Path(parentPath.put()));
+        EXPECT_EQ(folder, parentPath.view()) << name;
+    }
+}
+
+// The utilities object keeps the folder workspace it opened for the next
+// default in the same folder; a folder filled, replaced by a file or a new
+// folder, or removed between defaults gives what an object that never saw
+// the folder gives.
+TEST_F(DefaultOutputsTest, AFolderChangedBetweenDefaultsGivesWhatAFreshObjectGives)
+{
+    SetEnvironment(L"workspace", At("out"));
+    const std::wstring input = At("in/roads.shp");
+    const auto fresh = [&] {
+        const auto object = New<GPUtilities, IGPUtilities4>();
+        ComPtr<IGPValue> value;
+        const HRESULT status = object->CreateDefaultOutputValue(
+            environments_.get(), BString(L"").get(), Output(CLSID_DEFeatureClassType).get(),
+            Value(CLSID_DEFeatureClassType, input).get(), nullptr, 0, value.put());
+        BString path;
+        if (const auto element = value.query<IDataElement>())
+            (void)element->get_CatalogPath(path.put());
+        return std::pair{status, path.str()};
+    };
+    const auto kept = [&] {
+        const Outcome outcome =
+            Default(Output(CLSID_DEFeatureClassType).get(), Value(CLSID_DEFeatureClassType, input).get());
+        return std::pair{outcome.status, outcome.path};
+    };
+
+    EXPECT_EQ((std::pair{S_OK, At("out/roads.shp")}), kept());
+    Touch("out/roads.shp");
+    EXPECT_EQ((std::pair{S_OK, At("out/roads_1.shp")}), kept());
+    Touch("out/roads_1.dbf");
+    EXPECT_EQ((std::pair{S_OK, At("out/roads_2.shp")}), kept());
+
+    const std::function<void()> changes[] = {
+        [&] { fs::remove_all(folder_ / "out"); },
+        [&] { Touch("out"); },
+        [&] {
+            fs::remove(folder_ / "out");
+            fs::create_directories(folder_ / "out");
+        },
+        [&] { Touch("out/roads.dbf"); },
+    };
+    for (const auto& change : changes) {
+        change();
+        const auto expected = fresh();
+        EXPECT_EQ(expected, kept());
+    }
+    EXPECT_EQ((std::pair{S_OK, At("out/roads_1.shp")}), kept());
 }
 
 TEST_F(DefaultOutputsTest, NamesAreCleanedForTheirWorkspaceAndStayInsideIt)

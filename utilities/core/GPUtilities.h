@@ -13,6 +13,8 @@
 #include "oxbase/String.h"
 #include "server/BaseArray.h"
 #include "server/ConnectionPoints.h"
+#include "storefound/FolderWorkspace.h"
+#include "storefound/IDatasetLookup.h"
 #include "toolrunner/ArchiveUnpack.h"
 #include "veltraxis/GPUtilitiesDefaults.h"
 
@@ -325,6 +327,16 @@ struct UtilitiesHistory {
 struct UtilitiesWorkspaces {
     ComPtr<ICIMRepository> repository;
     BString repositoryPath;
+};
+
+// The folder workspace the last default output in a plain folder asked
+// for its files, kept with the folder's entry as it was before the open:
+// while the same folder shows the same entry, an open now would succeed
+// as that one did, and the workspace answers as a fresh one would.
+struct KeptFolderWorkspace {
+    std::wstring path;
+    storefound::FolderEntry entry;
+    ComPtr<IDatasetExistence> existence;
 };
 
 // Edit sessions: the kept session, the editing service (looked up again
@@ -784,6 +796,11 @@ public:
     // The name builder: S_OK with the new value, S_FALSE when the current
     // output stays, E_FAIL when no free name can be had.
     HRESULT BuildDefaultOutput(const DefaultOutputRequest& request, IGPValue** value);
+    // The existence question of a plain folder's own workspace, the one its
+    // shapefiles and tables lie in, the folder showing the entry given;
+    // null when it cannot be opened.
+    ComPtr<IDatasetExistence> FolderWorkspaceExistence(const std::wstring& folder,
+                                                       const storefound::FolderEntry& entry);
 
     // Data type tests (utilities/outputs/DataTypeTests.cpp): composites are
     // searched member by member at any depth.
@@ -1642,6 +1659,7 @@ private:
     ComPtr<IUnknown> openedPackage_;
     UtilitiesValidation validation_;
     UtilitiesLayerFactories layerFactories_;
+    KeptFolderWorkspace keptFolder_;
 };
 
 } // namespace kavo

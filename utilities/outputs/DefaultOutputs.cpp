@@ -18,6 +18,7 @@
 #include "elemfound/IGPMessage.h"
 #include "elemfound/IGPVariable.h"
 #include "elemfound/RasterKinds.h"
+#include "framework/GPEnvironment.h"
 #include "host/AppHost.h"
 #include "oxbase/BString.h"
 #include "oxbase/FileSystemPath.h"
@@ -25,6 +26,7 @@
 #include "oxbase/KavoOSDir.h"
 #include "oxbase/OxCreateInstance.h"
 #include "server/StringTable.h"
+#include "storefound/FolderWorkspace.h"
 #include "storefound/IDatasetLookup.h"
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
@@ -161,21 +163,23 @@ std::wstring TextOf(IGPValue* value)
     return text.str();
 }
 
-std::wstring CatalogPathOf(IUnknown* object)
+BString CatalogPathTextOf(IUnknown* object)
 {
     BString path;
     if (const auto element = QueryAs<IDataElement>(object))
         (void)element->get_CatalogPath(path.put());
-    return path.str();
+    return path;
 }
 
+std::wstring CatalogPathOf(IUnknown* object) { return CatalogPathTextOf(object).str(); }
+
 // The catalog path of the data element an environment of that name holds.
-std::wstring EnvironmentPath(IGPEnvironmentManager* environments, const wchar_t* name)
+std::wstring EnvironmentPath(IGPEnvironmentManager* environments, const BString& name)
 {
     ComPtr<IGPEnvironment> environment;
     ComPtr<IGPValue> value;
-    if (!environments || environments->FindEnvironment(BString(name).get(), environment.put()) != S_OK ||
-        !environment || FAILED(environment->get_Value(value.put())))
+    if (!environments || environments->FindEnvironment(name.get(), environment.put()) != S_OK || !environment ||
+        FAILED(ReadEnvironmentValue(environment.get(), value.put())))
         return {};
     return CatalogPathOf(value.get());
 }
@@ -210,12 +214,13 @@ LONG LongestNameIn(std::wstring_view workspace)
     return kLongestName;
 }
 
-bool IsPlainFolder(std::wstring_view path)
+// Whether a path is a folder that is neither a geodatabase nor a grid's,
+// with the folder's entry as the test read it.
+bool IsPlainFolder(std::wstring_view path, storefound::FolderEntry& entry)
 {
-    const FileSystemPath folder(path);
     std::wstring bounds;
-    return folder.IsDirectory() && !ContainsNoCase(path, L".gdb") &&
-           !(folder.JoinBelow(kGridBoundsFile, bounds) && FileSystemPath(bounds).Exists());
+    return storefound::ReadFolderEntry(path, entry) && !ContainsNoCase(path, L".gdb") &&
+           !(FileSystemPath::JoinBelow(path, kGridBoundsFile, bounds) && FileSystemPath(bounds).Exists());
 }
 
 bool IsCoverageFolder(std::wstring_view path)
@@ -307,19 +312,28 @@ std::wstring ShapefileSibling(const std::wstring& path)
     return sibling.str();
 }
 
-// The existence question of a plain folder's own workspace, the one its
-// shapefiles and tables lie in; null when it cannot be opened.
-ComPtr<IDatasetExistence> FolderWorkspaceExistence(const std::wstring& folder)
+} // namespace
+
+ComPtr<IDatasetExistence> GPUtilities::FolderWorkspaceExistence(const std::wstring& folder,
+                                                                const storefound::FolderEntry& entry)
 {
+    KeptFolderWorkspace& kept = keptFolder_;
+    if (kept.existence && kept.entry == entry && kept.path == folder)
+        return kept.existence;
+    kept.existence.reset();
     ComPtr<IWorkspaceFactory> factory;
     ComPtr<IWorkspace> workspace;
     if (FAILED(OxCreateInstance(CLSID_ShapefileWorkspaceFactory, factory)) || !factory ||
         FAILED(factory->OpenFromFile(BString(folder).get(), 0, workspace.put())))
         return {};
-    return QueryAs<IDatasetExistence>(workspace.get());
+    auto existence = QueryAs<IDatasetExistence>(workspace.get());
+    if (existence) {
+        kept.path = folder;
+        kept.entry = entry;
+        kept.existence = existence;
+    }
+    return existence;
 }
-
-} // namespace
 
 // What the name builder is given.
 struct DefaultOutputRequest {
@@ -521,21 +535,23 @@ HRESULT GPUtilities::BuildDefaultOutput(const DefaultOutputRequest& request, IGP
 
     // The workspace: the scratch workspace, else the current one; else the
     // input's own (below); a default needs one of them.
-    std::wstring workspace = EnvironmentPath(request.environments.get(), L"scratchWorkspace");
+    static const BString scratchWorkspace(L"scratchWorkspace");
+    static const BString currentWorkspace(L"workspace");
+    std::wstring workspace = EnvironmentPath(request.environments.get(), scratchWorkspace);
     if (workspace.empty())
-        workspace = EnvironmentPath(request.environments.get(), L"workspace");
+        workspace = EnvironmentPath(request.environments.get(), currentWorkspace);
     const bool ownWorkspace = !workspace.empty();
+    const BString inputPath = CatalogPathTextOf(request.input.get());
     BString expanded;
-    const std::wstring inputPath = CatalogPathOf(request.input.get());
-    if (!inputPath.empty())
-        (void)GPCoreUtils::ExpandMappedDrivePath(BString(inputPath).get(), expanded.put());
-    const std::wstring path = inputPath.empty() ? std::wstring() : expanded.str();
+    if (!inputPath.view().empty())
+        (void)GPCoreUtils::ExpandMappedDrivePath(inputPath.get(), expanded.put());
+    const FileSystemPath inputFile(inputPath.view().empty() ? std::wstring_view() : expanded.view());
+    const std::wstring& path = inputFile.str();
     RETURN_HR_IF(E_FAIL, !ownWorkspace && path.empty());
 
     // The base name and extension the input gives.
     std::wstring base;
     std::wstring extension;
-    const FileSystemPath inputFile(path);
     const auto qualified = std::find_if(std::begin(kQualifiedWorkspaces), std::end(kQualifiedWorkspaces),
                                         [&](std::wstring_view part) { return ContainsNoCase(path, part); });
     if (qualified != std::end(kQualifiedWorkspaces) && !EndsWithNoCase(path, *qualified)) {
@@ -604,14 +620,15 @@ HRESULT GPUtilities::BuildDefaultOutput(const DefaultOutputRequest& request, IGP
     // Datasets are made in databases and folders: a file that is no
     // database gives its folder.
     const std::wstring_view asked = request.extension ? BstrView(request.extension) : std::wstring_view();
-    bool plainFolder = IsPlainFolder(workspace);
+    storefound::FolderEntry folderEntry;
+    bool plainFolder = IsPlainFolder(workspace, folderEntry);
     if (!plainFolder && !HoldsAny(workspace, kDatasetWorkspaces)) {
         workspace = ParentOf(workspace);
-        plainFolder = IsPlainFolder(workspace);
+        plainFolder = IsPlainFolder(workspace, folderEntry);
     }
     if (kind == kRasterKind && (EqualsNoCase(asked, L"crf") || EqualsNoCase(asked, L"tif")) && !plainFolder) {
         workspace = ParentOf(workspace);
-        plainFolder = IsPlainFolder(workspace);
+        plainFolder = IsPlainFolder(workspace, folderEntry);
     }
     RETURN_HR_IF(E_FAIL, workspace.empty());
     if (!request.extension || !asked.empty()) {
@@ -681,7 +698,7 @@ HRESULT GPUtilities::BuildDefaultOutput(const DefaultOutputRequest& request, IGP
     // system.
     ComPtr<IDatasetExistence> existence;
     if (plainFolder && !extension.empty())
-        existence = FolderWorkspaceExistence(workspace);
+        existence = FolderWorkspaceExistence(workspace, folderEntry);
     if (!existence) {
         ComPtr<IDataset> opened;
         (void)GetWorkspaceFromPath(BString(workspace).get(), opened.put());
@@ -720,7 +737,7 @@ HRESULT GPUtilities::BuildDefaultOutput(const DefaultOutputRequest& request, IGP
             DataOfTypeExists(BString(candidate).get(), outputType, &exists);
         if (exists != VARIANT_FALSE || (!sibling.empty() && FileSystemPath(sibling).Exists()))
             continue;
-        chosenPath = candidate;
+        chosenPath = std::move(candidate);
     }
     RETURN_HR_IF(E_FAIL, chosenPath.empty());
 

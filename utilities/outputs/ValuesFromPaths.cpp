@@ -759,24 +759,33 @@ HRESULT GPUtilities::MakeOutputDataElement(BSTR name, IGPDataType* type, BSTR wo
         VARIANT_BOOL ignored = VARIANT_TRUE;
         (void)elements->get_IgnoredFlag(&ignored);
         (void)elements->put_IgnoredFlag(VARIANT_FALSE);
-        BString workspace(BstrView(workspacePath));
-        if (workspace.view().empty())
-            (void)elements->get_CurrentWorkspace(workspace.put());
-        BString fullName(BstrView(name));
+        // The name itself unless only the workspace's path joined to it
+        // names a workspace; neither text is copied before it is needed.
+        BString joined;
         ComPtr<IName> workspaceName;
         HRESULT found = GetWorkspaceDataElement(name, workspaceName.put());
-        if (FAILED(found) && !workspace.view().empty()) {
-            fullName = BString(std::wstring(workspace.view()) + L"\\" + std::wstring(BstrView(name)));
-            ComPtr<IName> second;
-            found = GetWorkspaceDataElement(fullName.get(), second.put());
+        if (FAILED(found)) {
+            BString current;
+            std::wstring_view workspace = BstrView(workspacePath);
+            if (workspace.empty()) {
+                (void)elements->get_CurrentWorkspace(current.put());
+                workspace = current.view();
+            }
+            if (!workspace.empty()) {
+                joined = BString(std::wstring(workspace) + L"\\" + std::wstring(BstrView(name)));
+                ComPtr<IName> second;
+                found = GetWorkspaceDataElement(joined.get(), second.put());
+            }
         }
         (void)elements->put_IgnoredFlag(ignored);
         RETURN_IF_FAILED(found);
+        const BSTR fullName = joined.get() ? joined.get() : name;
 
         ComPtr<IDataElement> made;
         if (type) {
+            static const BString empty(L"");
             ComPtr<IGPValue> created;
-            RETURN_IF_FAILED(type->CreateValue(BString(L"").get(), created.put()));
+            RETURN_IF_FAILED(type->CreateValue(empty.get(), created.put()));
             made = QueryAs<IDataElement>(created.get());
             RETURN_HR_IF_NULL(E_POINTER, made);
         } else {
@@ -785,12 +794,12 @@ HRESULT GPUtilities::MakeOutputDataElement(BSTR name, IGPDataType* type, BSTR wo
                 ComPtr<IUnknown> opened;
                 const HRESULT open = workspaceName->Open(opened.put());
                 RETURN_IF_FAILED(open);
-                if ((open == S_FALSE || !opened) && !HoldsNoCase(fullName.view(), L".shp") &&
-                    !HoldsNoCase(fullName.view(), L".dbf"))
+                if ((open == S_FALSE || !opened) && !HoldsNoCase(BstrView(fullName), L".shp") &&
+                    !HoldsNoCase(BstrView(fullName), L".dbf"))
                     RETURN_IF_FAILED(OxCreateInstance(kWorkspaceElementClass, made));
             }
         }
-        (void)made->put_CatalogPath(fullName.get());
+        (void)made->put_CatalogPath(fullName);
         if (auto impl = made.query<IDataElementImpl>())
             (void)impl->putref_FullParentName(workspaceName.get());
         *element = made.detach();
