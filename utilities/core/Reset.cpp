@@ -94,6 +94,8 @@ void GPUtilities::ReleaseLevelZeroMembers()
         delete pair;
     state_.dataLayerPairs.RemoveAll();
     openedPackage_ = nullptr;
+    // The folder workspace kept for default outputs is a cache: it goes too.
+    keptFolder_ = {};
     ReleaseDataTypeFactories();
 }
 
