@@ -227,6 +227,7 @@ std::shared_ptr<const FeatureClassParts> PartsOf(const LayerBuild& build, IUnkno
         ComPtr<IDEBrowseOptions> options = FeatureOptions(light);
         builder->FillDataElement(dataset.get(), options.get(), element.get());
         parts->element = std::move(element);
+        parts->builder = std::move(builder);
         parts->elementClone = QueryAs<IClone>(parts->element.get());
         parts->elementGeo = QueryAs<IDEGeoDataset>(parts->element.get());
         if (parts->elementGeo) {
@@ -352,7 +353,7 @@ HRESULT MakeFeatureLayerValue(const LayerBuild& build, IUnknown* layer, const CL
     ComPtr<IDataElement> element = NewElement(*parts->elementClass);
     auto dataset = QueryAs<IDataset>(featureClass.get());
     if (dataset && element) {
-        ComPtr<IDataElementBuilder> builder = NewElementBuilder();
+        ComPtr<IDataElementBuilder> builder = parts->builder ? parts->builder : NewElementBuilder();
         if (builder) {
             if (!FillFromParts(element.get(), *parts)) {
                 ComPtr<IDEBrowseOptions> options = FeatureOptions(light);
