@@ -200,8 +200,29 @@ private:
 
 #define MAP_OBJECT_BASE(Face) public Face,
 #define MAP_OBJECT_CAST(Face) {&Face::iid, &MapObject::CastTo<Face>},
+#define MAP_OBJECT_WORDS(Face) WordsOf(Face::iid),
 
 class MapObjectEnd {};
+
+// A face as two 64-bit words, compared in two steps.
+struct FaceWords {
+    std::uint64_t low;
+    std::uint64_t high;
+};
+static_assert(sizeof(IID) == sizeof(FaceWords));
+constexpr FaceWords WordsOf(const IID& face) noexcept { return std::bit_cast<FaceWords>(face); }
+constexpr bool operator==(const FaceWords& a, const FaceWords& b) noexcept
+{
+    return a.low == b.low && a.high == b.high;
+}
+// The face's bit in a set's mask: both words mixed, the top six bits taken.
+constexpr std::uint64_t MaskBitOf(const FaceWords& face) noexcept
+{
+    return std::uint64_t{1} << (((face.low ^ face.high) * 0x9E3779B97F4A7C15u) >> 58);
+}
+
+// The faces of a map object as words, in the order of its cast table.
+constexpr std::array kFaceWords{MAP_OBJECT_FACES(MAP_OBJECT_WORDS)};
 
 // The few faces of one object, looked up by a scan: a layer answers a
 // handful, and it is asked for one on nearly every step of its
@@ -216,18 +237,66 @@ class FaceSet {
 public:
     static constexpr std::uint8_t kNoCast = 0xFF;
 
-    FaceSet() = default;
-    FaceSet(std::initializer_list<IID> faces) { for (const IID& face : faces) insert(face); }
+    constexpr FaceSet() = default;
+    constexpr FaceSet(std::initializer_list<IID> faces)
+    {
+        for (const IID& face : faces)
+            insert(face);
+    }
     // The cast slot of a face, or kNoCast when the set does not hold it.
-    std::uint8_t CastOf(const IID& face) const noexcept;
+    constexpr std::uint8_t CastOf(const IID& face) const noexcept
+    {
+        const FaceWords wanted = WordsOf(face);
+        if (!(mask_ & MaskBitOf(wanted)))
+            return kNoCast;
+        for (std::uint8_t at = 0; at < size_; ++at)
+            if (kFaceWords[casts_[at]] == wanted)
+                return casts_[at];
+        return kNoCast;
+    }
     // A face no map object can hand out is not held.
-    void insert(const IID& face);
+    constexpr void insert(const IID& face)
+    {
+        if (CastOf(face) != kNoCast)
+            return;
+        const FaceWords wanted = WordsOf(face);
+        const auto known = std::find(kFaceWords.begin(), kFaceWords.end(), wanted);
+        if (known == kFaceWords.end())
+            return;
+        if (size_ == casts_.size())
+            throw std::length_error("too many faces");
+        casts_[size_++] = static_cast<std::uint8_t>(known - kFaceWords.begin());
+        mask_ |= MaskBitOf(wanted);
+    }
 
 private:
     std::uint64_t mask_ = 0;
     std::array<std::uint8_t, 12> casts_{};
     std::uint8_t size_ = 0;
 };
+static_assert(kFaceWords.size() < FaceSet::kNoCast);
+
+// The faces of the layers and definitions of each kind, in the order of
+// kLayerKinds: those every layer or definition answers and those of the
+// kind, worked out once for all reads.
+struct KindFaces {
+    FaceSet layer;
+    FaceSet definition;
+};
+constexpr auto kKindFaces = [] {
+    std::array<KindFaces, std::size(kLayerKinds)> sets{};
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        sets[i].layer = {IDataset::iid, IMELayer::iid, IGeoDataset::iid};
+        for (const IID* face : kLayerKinds[i].layerFaces)
+            if (face)
+                sets[i].layer.insert(*face);
+        sets[i].definition = {ICIMObject::iid, ICIMDefinition::iid, ICIMLayerDefinition::iid};
+        for (const IID* face : kLayerKinds[i].definitionFaces)
+            if (face)
+                sets[i].definition.insert(*face);
+    }
+    return sets;
+}();
 
 // A layer of a map, its definition, or a raster's band view: one object
 // that answers the faces it was given.
@@ -434,57 +503,7 @@ struct FaceCast {
     IUnknown* (*cast)(MapObject*);
 };
 constexpr FaceCast kFaceCasts[] = {MAP_OBJECT_FACES(MAP_OBJECT_CAST)};
-static_assert(std::size(kFaceCasts) < FaceSet::kNoCast);
-
-// A face as two 64-bit words, compared in two steps.
-struct FaceWords {
-    std::uint64_t low;
-    std::uint64_t high;
-};
-static_assert(sizeof(IID) == sizeof(FaceWords));
-constexpr FaceWords WordsOf(const IID& face) noexcept { return std::bit_cast<FaceWords>(face); }
-constexpr bool operator==(const FaceWords& a, const FaceWords& b) noexcept
-{
-    return a.low == b.low && a.high == b.high;
-}
-// The face's bit in a set's mask: both words mixed, the top six bits taken.
-constexpr std::uint64_t MaskBitOf(const FaceWords& face) noexcept
-{
-    return std::uint64_t{1} << (((face.low ^ face.high) * 0x9E3779B97F4A7C15u) >> 58);
-}
-
-// The cast table's faces as words, slot by slot.
-constexpr auto kFaceWords = [] {
-    std::array<FaceWords, std::size(kFaceCasts)> words{};
-    for (std::size_t i = 0; i < words.size(); ++i)
-        words[i] = WordsOf(*kFaceCasts[i].face);
-    return words;
-}();
-
-std::uint8_t FaceSet::CastOf(const IID& face) const noexcept
-{
-    const FaceWords wanted = WordsOf(face);
-    if (!(mask_ & MaskBitOf(wanted)))
-        return kNoCast;
-    for (std::uint8_t at = 0; at < size_; ++at)
-        if (kFaceWords[casts_[at]] == wanted)
-            return casts_[at];
-    return kNoCast;
-}
-
-void FaceSet::insert(const IID& face)
-{
-    if (CastOf(face) != kNoCast)
-        return;
-    const FaceWords wanted = WordsOf(face);
-    const auto known = std::find(kFaceWords.begin(), kFaceWords.end(), wanted);
-    if (known == kFaceWords.end())
-        return;
-    if (size_ == casts_.size())
-        throw std::length_error("too many faces");
-    casts_[size_++] = static_cast<std::uint8_t>(known - kFaceWords.begin());
-    mask_ |= MaskBitOf(wanted);
-}
+static_assert(std::size(kFaceCasts) == kFaceWords.size());
 
 HRESULT MapObject::QueryInterface(REFIID riid, void** ppv)
 {
@@ -682,17 +701,12 @@ private:
             layer->layerPath = parentPath + L"\\" + layer->name;
         if (const boost::json::value* id = entry[Member::LayerId]; id && id->is_int64())
             layer->layerId = static_cast<LONG>(id->as_int64());
-        layer->faces = {IDataset::iid, IMELayer::iid, IGeoDataset::iid};
-        for (const IID* face : kind->layerFaces)
-            if (face)
-                layer->faces.insert(*face);
+        const KindFaces& faces = kKindFaces[static_cast<std::size_t>(kind - kLayerKinds)];
+        layer->faces = faces.layer;
 
         auto definition = MapObject::New();
-        definition->faces = {ICIMObject::iid, ICIMDefinition::iid, ICIMLayerDefinition::iid};
+        definition->faces = faces.definition;
         definition->name = layer->name;
-        for (const IID* face : kind->definitionFaces)
-            if (face)
-                definition->faces.insert(*face);
         RETURN_IF_FAILED(Fields(entry, *definition));
         if (const boost::json::value* sublayers = entry[Member::Sublayers]; sublayers && sublayers->is_array()) {
             const auto& paths = sublayers->as_array();
