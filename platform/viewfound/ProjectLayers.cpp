@@ -353,7 +353,16 @@ public:
         CLEAR_OUT_OR_RETURN(fullName);
         return S_FALSE;
     }
-    HRESULT get_BrowseName(BSTR* text) override { return FieldDescription::Copy(browseName, text); }
+    // A layer without a display name hands out the null string, the empty
+    // text that takes no allocation.
+    HRESULT get_BrowseName(BSTR* text) override
+    {
+        if (!browseName.empty())
+            return FieldDescription::Copy(browseName, text);
+        RETURN_IF_NULL_OUT(text);
+        *text = nullptr;
+        return S_OK;
+    }
     HRESULT get_Type(LONG* type) override
     {
         RETURN_IF_NULL_OUT(type);
