@@ -36,6 +36,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -298,6 +299,25 @@ constexpr auto kKindFaces = [] {
     return sets;
 }();
 
+// What few map objects hold, made at the first need of it, so that the
+// many plain layers and definitions of a map stay small: a catalog's
+// sublayer paths, a selection and a definition query, child layers, a
+// raster layer's band view and a band view's bands, field descriptions
+// and a data source's kind and table.
+struct MapObjectExtras {
+    std::wstring firstSublayer;
+    std::wstring secondSublayer;
+    std::vector<LONG> selection;
+    std::wstring definitionQuery;
+    std::vector<ComPtr<IUnknown>> children;
+    ComPtr<IUnknown> raster;     // a raster layer's band view
+    ComPtr<IUnknown> bandSource; // a band view's dataset
+    LONG bandCount = 0;
+    ComPtr<IArray> descriptions;
+    LONG sourceKind = 0;
+    ComPtr<IUnknown> sourceTable;
+};
+
 // A layer of a map, its definition, or a raster's band view: one object
 // that answers the faces it was given.
 class MapObject final : MAP_OBJECT_FACES(MAP_OBJECT_BASE) public MapObjectEnd {
@@ -308,24 +328,25 @@ public:
     // The path of the layer among its parents; empty for a top-level
     // layer, whose path is its name.
     std::wstring layerPath;
-    std::wstring firstSublayer;
-    std::wstring secondSublayer;
     LONG layerId = 0;
-    LONG bandCount = 0;
-    std::vector<LONG> selection;
-    std::wstring definitionQuery;
-    std::vector<ComPtr<IUnknown>> children;
     ComPtr<IUnknown> definition;
     ComPtr<ICIMDataConnection> connection;
     ComPtr<IUnknown> featureClass;
-    ComPtr<IUnknown> raster;     // a raster layer's band view
-    ComPtr<IUnknown> bandSource; // a band view's dataset
-    ComPtr<IGeoDataset> geo;     // the feature class or dataset as a geographic dataset
-    ComPtr<IArray> descriptions;
-    // A definition whose entry tells its data source's kind: the kind, and
-    // the table of the layer's data.
-    LONG sourceKind = 0;
-    ComPtr<IUnknown> sourceTable;
+    ComPtr<IGeoDataset> geo; // the feature class or dataset as a geographic dataset
+
+    // The object's extras, made when first asked for.
+    MapObjectExtras& More()
+    {
+        if (!extras_)
+            extras_ = std::make_unique<MapObjectExtras>();
+        return *extras_;
+    }
+    // The object's extras, or none.
+    const MapObjectExtras& Extras() const noexcept
+    {
+        static const MapObjectExtras none;
+        return extras_ ? *extras_ : none;
+    }
 
     static ComPtr<MapObject> New() { return ComPtr<MapObject>::attach(new MapObject()); }
     template <class Face>
@@ -408,12 +429,13 @@ public:
     HRESULT get_LayerCount(LONG* count) override
     {
         RETURN_IF_NULL_OUT(count);
-        *count = static_cast<LONG>(children.size());
+        *count = static_cast<LONG>(Extras().children.size());
         return S_OK;
     }
     HRESULT get_Layer(LONG index, IUnknown** layer) override
     {
         CLEAR_OUT_OR_RETURN(layer);
+        const std::vector<ComPtr<IUnknown>>& children = Extras().children;
         RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= children.size());
         return children[static_cast<std::size_t>(index)].copy_to(layer);
     }
@@ -434,16 +456,19 @@ public:
     }
 
     // ICIMDisplayTableDefinition
-    HRESULT get_FieldDescriptions(IArray** held) override { return descriptions.copy_to(held); }
+    HRESULT get_FieldDescriptions(IArray** held) override { return Extras().descriptions.copy_to(held); }
     HRESULT putref_FieldDescriptions(IArray* held) override
     {
-        descriptions = ComPtr<IArray>(held);
+        More().descriptions = ComPtr<IArray>(held);
         return S_OK;
     }
 
     // ICIMCatalogLayer
-    HRESULT get_FirstSublayerPath(BSTR* path) override { return FieldDescription::Copy(firstSublayer, path); }
-    HRESULT get_SecondSublayerPath(BSTR* path) override { return FieldDescription::Copy(secondSublayer, path); }
+    HRESULT get_FirstSublayerPath(BSTR* path) override { return FieldDescription::Copy(Extras().firstSublayer, path); }
+    HRESULT get_SecondSublayerPath(BSTR* path) override
+    {
+        return FieldDescription::Copy(Extras().secondSublayer, path);
+    }
 
     // ICIMFeatureLayer
     HRESULT get_FeatureClass(IUnknown** held) override { return featureClass.copy_to(held); }
@@ -452,31 +477,32 @@ public:
     HRESULT get_Table(ITable** table) override
     {
         CLEAR_OUT_OR_RETURN(table);
+        const ComPtr<IUnknown>& sourceTable = Extras().sourceTable;
         return sourceTable ? sourceTable->QueryInterface(ITable::iid, reinterpret_cast<void**>(table)) : S_FALSE;
     }
     HRESULT get_SourceKind(LONG* kind) override
     {
         RETURN_IF_NULL_OUT(kind);
-        *kind = sourceKind;
+        *kind = Extras().sourceKind;
         return S_OK;
     }
 
     // ICIMRasterLayer, IRasterLayerEx
-    HRESULT get_Raster(IUnknown** held) override { return raster.copy_to(held); }
+    HRESULT get_Raster(IUnknown** held) override { return Extras().raster.copy_to(held); }
     HRESULT get_FieldName(BSTR* text) override { return FieldDescription::Copy(L"Value", text); }
 
     // IRasterBandCollection of a band view
     HRESULT get_Count(LONG* count) override
     {
         RETURN_IF_NULL_OUT(count);
-        *count = bandCount;
+        *count = Extras().bandCount;
         return S_OK;
     }
     HRESULT Item(LONG index, IUnknown** dataset) override
     {
         CLEAR_OUT_OR_RETURN(dataset);
-        RETURN_HR_IF(E_INVALIDARG, index < 0 || index >= bandCount);
-        return bandSource.copy_to(dataset);
+        RETURN_HR_IF(E_INVALIDARG, index < 0 || index >= Extras().bandCount);
+        return Extras().bandSource.copy_to(dataset);
     }
 
     // ICIMTerrainLayer: GDAL reads no terrains, so a terrain layer draws none.
@@ -487,9 +513,12 @@ public:
     }
 
     // IMEMemberSelection: the identifiers the project selects.
-    HRESULT get_Selection(IFIDSet** set) override { return storefound::NewFIDSet(selection, set); }
+    HRESULT get_Selection(IFIDSet** set) override { return storefound::NewFIDSet(Extras().selection, set); }
     // IMemberQueryDefinition
-    HRESULT get_WhereClause(BSTR* clause) override { return FieldDescription::Copy(definitionQuery, clause); }
+    HRESULT get_WhereClause(BSTR* clause) override
+    {
+        return FieldDescription::Copy(Extras().definitionQuery, clause);
+    }
 
 private:
     MapObject() = default;
@@ -503,6 +532,7 @@ private:
         return S_OK;
     }
 
+    std::unique_ptr<MapObjectExtras> extras_;
     std::atomic<ULONG> refs_{1};
 };
 
@@ -539,9 +569,10 @@ ComPtr<MapObject> BandView(const std::wstring& path)
     band->browseName = std::filesystem::path(path).filename().wstring();
     auto view = MapObject::New();
     view->faces = {IRasterBandCollection::iid};
-    raster->get_BandCount(&view->bandCount);
-    view->bandSource = ComPtr<IUnknown>(band->Identity());
-    view->geo = QueryAs<IGeoDataset>(view->bandSource.get());
+    MapObjectExtras& bands = view->More();
+    raster->get_BandCount(&bands.bandCount);
+    bands.bandSource = ComPtr<IUnknown>(band->Identity());
+    view->geo = QueryAs<IGeoDataset>(bands.bandSource.get());
     return view;
 }
 
@@ -720,9 +751,9 @@ private:
         if (const boost::json::value* sublayers = entry[Member::Sublayers]; sublayers && sublayers->is_array()) {
             const auto& paths = sublayers->as_array();
             if (!paths.empty() && paths[0].is_string())
-                definition->firstSublayer = WideFromUtf8(std::string_view(paths[0].as_string()));
+                definition->More().firstSublayer = WideFromUtf8(std::string_view(paths[0].as_string()));
             if (paths.size() > 1 && paths[1].is_string())
-                definition->secondSublayer = WideFromUtf8(std::string_view(paths[1].as_string()));
+                definition->More().secondSublayer = WideFromUtf8(std::string_view(paths[1].as_string()));
         }
         RETURN_IF_FAILED(Selection(entry, *layer));
         OpenData(Utf8(entry[Member::Data]), *kind, *layer, *definition);
@@ -731,8 +762,8 @@ private:
         // that source's table.
         if (const boost::json::value* source = entry[Member::SourceKind]) {
             RETURN_HR_IF(E_INVALIDARG, !source->is_int64());
-            definition->sourceKind = static_cast<LONG>(source->as_int64());
-            definition->sourceTable = layer->featureClass;
+            definition->More().sourceKind = static_cast<LONG>(source->as_int64());
+            definition->More().sourceTable = layer->featureClass;
             definition->faces.insert(IStandaloneTable::iid);
         }
         layer->definition = ComPtr<IUnknown>(definition->Identity());
@@ -740,7 +771,7 @@ private:
         if (const boost::json::value* children = entry[Member::Layers]) {
             // Only a group member holds child layers, as the document model reads it.
             RETURN_HR_IF(E_INVALIDARG, !group && children->is_array() && !children->as_array().empty());
-            RETURN_IF_FAILED(Layers(*children, layer->LayerPath(), depth + 1, layer->children));
+            RETURN_IF_FAILED(Layers(*children, layer->LayerPath(), depth + 1, layer->More().children));
             if (children->is_array())
                 layer->faces.insert(IMELayerContainer::iid);
         }
@@ -770,13 +801,13 @@ private:
             RETURN_HR_IF(E_INVALIDARG, !ids->is_array());
             for (const boost::json::value& id : ids->as_array()) {
                 RETURN_HR_IF(E_INVALIDARG, !id.is_int64() || id.as_int64() < INT32_MIN || id.as_int64() > INT32_MAX);
-                layer.selection.push_back(static_cast<LONG>(id.as_int64()));
+                layer.More().selection.push_back(static_cast<LONG>(id.as_int64()));
             }
             layer.faces.insert(IMEMemberSelection::iid);
         }
         if (const boost::json::value* query = entry[Member::DefinitionQuery]) {
             RETURN_HR_IF(E_INVALIDARG, !query->is_string());
-            layer.definitionQuery = Text(query);
+            layer.More().definitionQuery = Text(query);
             layer.faces.insert(IMemberQueryDefinition::iid);
         }
         return S_OK;
@@ -788,14 +819,14 @@ private:
         if (!fields || !fields->is_array())
             return S_OK;
         RETURN_IF_FAILED(CoCreateInstance(CLSID_ArrayObject, nullptr, CLSCTX_INPROC_SERVER, IArray::iid,
-                                          definition.descriptions.put_void()));
+                                          definition.More().descriptions.put_void()));
         for (const boost::json::value& field : fields->as_array()) {
             RETURN_HR_IF(E_INVALIDARG, !field.is_object());
             const boost::json::object& description = field.as_object();
             auto made = ComPtr<ICIMFieldDescription>::attach(new FieldDescription(
                 Text(description, "name"), Text(description, "alias"), Flag(description, "visible", true),
                 Flag(description, "ratio", false)));
-            RETURN_IF_FAILED(definition.descriptions->Add(made.get()));
+            RETURN_IF_FAILED(definition.More().descriptions->Add(made.get()));
         }
         definition.faces.insert(ICIMDisplayTableDefinition::iid);
         definition.faces.insert(ILayerDataSource::iid);
@@ -831,7 +862,7 @@ private:
             definition.connection.reset();
         if (kind.opens == Opens::Raster) {
             if (auto view = BandView(full))
-                layer.raster = ComPtr<IUnknown>(view->Identity());
+                layer.More().raster = ComPtr<IUnknown>(view->Identity());
             return;
         }
         if (kind.opens != Opens::FeatureClass || !splits)
