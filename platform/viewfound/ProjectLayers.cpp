@@ -309,7 +309,7 @@ struct MapObjectExtras {
     std::wstring secondSublayer;
     std::vector<LONG> selection;
     std::wstring definitionQuery;
-    std::vector<ComPtr<IUnknown>> children;
+    std::vector<ComPtr<IDataset>> children;
     ComPtr<IUnknown> raster;     // a raster layer's band view
     ComPtr<IUnknown> bandSource; // a band view's dataset
     LONG bandCount = 0;
@@ -435,9 +435,12 @@ public:
     HRESULT get_Layer(LONG index, IUnknown** layer) override
     {
         CLEAR_OUT_OR_RETURN(layer);
-        const std::vector<ComPtr<IUnknown>>& children = Extras().children;
+        const std::vector<ComPtr<IDataset>>& children = Extras().children;
         RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= children.size());
-        return children[static_cast<std::size_t>(index)].copy_to(layer);
+        IUnknown* child = children[static_cast<std::size_t>(index)].get();
+        child->AddRef();
+        *layer = child;
+        return S_OK;
     }
 
     // ICIMLayerDefinition and the connection faces
@@ -687,15 +690,17 @@ class Reader {
 public:
     explicit Reader(std::wstring_view baseFolder) : base_(baseFolder) {}
 
+    // The layers of the list, each held by its identity face.
     HRESULT Layers(const boost::json::value& list, const std::wstring& parentPath, int depth,
-                   std::vector<ComPtr<IUnknown>>& layers)
+                   std::vector<ComPtr<IDataset>>& layers)
     {
         if (!list.is_array() || depth > kMaxProjectLayerDepth)
             return list.is_null() || list.is_array() ? S_OK : E_INVALIDARG;
+        layers.reserve(layers.size() + list.as_array().size());
         for (const boost::json::value& entry : list.as_array()) {
             ComPtr<MapObject> layer;
             RETURN_IF_FAILED(Layer(entry, parentPath, depth, layer));
-            layers.emplace_back(layer->Identity());
+            layers.push_back(ComPtr<IDataset>::attach(layer.detach()));
         }
         return S_OK;
     }
@@ -994,12 +999,11 @@ HRESULT MapLayersFromText(std::wstring_view text, std::wstring_view baseFolder, 
             if (!mapName.empty() && !kavo::EqualsNoCase(mapText, mapName))
                 continue;
             Reader reader(baseFolder);
-            std::vector<ComPtr<IUnknown>> read;
+            std::vector<ComPtr<IDataset>> read;
             const boost::json::value* list = map.as_object().if_contains("layers");
             if (list)
                 RETURN_IF_FAILED(reader.Layers(*list, std::wstring(), 0, read));
-            for (auto& layer : read)
-                layers.push_back(QueryAs<IDataset>(layer.get()));
+            layers = std::move(read);
             return S_OK;
         }
         return E_FAIL;
