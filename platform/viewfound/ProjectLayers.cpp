@@ -957,6 +957,15 @@ private:
     std::map<std::string, DataPlace, std::less<>> places_;
 };
 
+// The size of the first block of a project document's memory: about what
+// the document of a text of that length takes, so that one block mostly
+// holds it, given back whole when the read ends instead of a series of
+// growing blocks.
+std::size_t DocumentBlockSize(std::wstring_view text)
+{
+    return std::min(text.size() * 4, kMaxProjectBytes);
+}
+
 // The project's document, its nodes kept in the memory given (the
 // project's own, so that it takes them over without a copy): blocks for
 // the whole document, given back at once, since it lives only while its
@@ -985,7 +994,7 @@ HRESULT MapLayersFromText(std::wstring_view text, std::wstring_view baseFolder, 
 {
     layers.clear();
     return kavo::Boundary([&]() -> HRESULT {
-        boost::json::monotonic_resource memory;
+        boost::json::monotonic_resource memory(DocumentBlockSize(text));
         boost::json::object project(&memory);
         RETURN_IF_FAILED(ParseProject(text, memory, project));
         const boost::json::value* maps = project.if_contains("maps");
@@ -1028,7 +1037,7 @@ HRESULT MapNamesOfProject(std::wstring_view projectPath, std::vector<std::wstrin
     return kavo::Boundary([&]() -> HRESULT {
         std::wstring text;
         RETURN_IF_FAILED(ReadProjectText(projectPath, text));
-        boost::json::monotonic_resource memory;
+        boost::json::monotonic_resource memory(DocumentBlockSize(text));
         boost::json::object project(&memory);
         RETURN_IF_FAILED(ParseProject(text, memory, project));
         const boost::json::value* maps = project.if_contains("maps");
