@@ -963,7 +963,7 @@ private:
 // growing blocks.
 std::size_t DocumentBlockSize(std::wstring_view text)
 {
-    return std::min(text.size() * 4, kMaxProjectBytes);
+    return std::clamp(text.size() * 4, std::size_t{1024}, kMaxProjectBytes);
 }
 
 // The project's document, its nodes kept in the memory given (the
