@@ -227,6 +227,7 @@ std::shared_ptr<const FeatureClassParts> PartsOf(const LayerBuild& build, IUnkno
         ComPtr<IDEBrowseOptions> options = FeatureOptions(light);
         builder->FillDataElement(dataset.get(), options.get(), element.get());
         parts->element = std::move(element);
+        parts->builder = std::move(builder);
         parts->elementClone = QueryAs<IClone>(parts->element.get());
         parts->elementGeo = QueryAs<IDEGeoDataset>(parts->element.get());
         if (parts->elementGeo) {
@@ -285,13 +286,20 @@ void OwnGeoCopies(IDataElement* element, const FeatureClassParts& parts)
 }
 
 // The element's catalog path: the layer's path, full properties marked, then
-// the feature class's path in its place when there is one.
-void PutFeatureClassPaths(IDataElement* element, BSTR layerPath, const BString& path)
+// the feature class's path in its place when there is one. The element's
+// path is a plain setting, so a layer path that the class's path replaces
+// is neither asked for nor set.
+void PutFeatureClassPaths(IDataElement* element, IMELayer* mapLayer, const BString& path)
 {
-    element->put_CatalogPath(layerPath);
     element->put_FullPropsRetrieved(VARIANT_TRUE);
-    if (!path.view().empty())
+    if (!path.view().empty()) {
         element->put_CatalogPath(path.get());
+        return;
+    }
+    BString layerPath;
+    if (mapLayer && FAILED(mapLayer->get_LayerPath(layerPath.put())))
+        layerPath.reset();
+    element->put_CatalogPath(layerPath.get());
 }
 
 // The child values of the catalog and subtype group layers, from their
@@ -326,12 +334,10 @@ HRESULT MakeFeatureLayerValue(const LayerBuild& build, IUnknown* layer, const CL
     RETURN_HR_IF_NULL(E_FAIL, featureLayer);
     value.reset();
     BString name = NameOf(layer);
-    BString layerPath;
     ComPtr<ICIMDefinition> definition;
-    if (auto mapLayer = QueryAs<IMELayer>(layer)) {
-        mapLayer->get_LayerPath(layerPath.put());
+    auto mapLayer = QueryAs<IMELayer>(layer);
+    if (mapLayer)
         mapLayer->get_Definition(definition.put());
-    }
     ComPtr<IUnknown> featureClass;
     if (FAILED(featureLayer->get_FeatureClass(featureClass.put())))
         featureClass.reset();
@@ -352,7 +358,7 @@ HRESULT MakeFeatureLayerValue(const LayerBuild& build, IUnknown* layer, const CL
     ComPtr<IDataElement> element = NewElement(*parts->elementClass);
     auto dataset = QueryAs<IDataset>(featureClass.get());
     if (dataset && element) {
-        ComPtr<IDataElementBuilder> builder = NewElementBuilder();
+        ComPtr<IDataElementBuilder> builder = parts->builder ? parts->builder : NewElementBuilder();
         if (builder) {
             if (!FillFromParts(element.get(), *parts)) {
                 ComPtr<IDEBrowseOptions> options = FeatureOptions(light);
@@ -365,7 +371,7 @@ HRESULT MakeFeatureLayerValue(const LayerBuild& build, IUnknown* layer, const CL
             }
             OwnGeoCopies(element.get(), *parts);
         }
-        PutFeatureClassPaths(element.get(), layerPath.get(), parts->path);
+        PutFeatureClassPaths(element.get(), mapLayer.get(), parts->path);
     }
     made->putref_DataElement(element.get());
     return S_OK;
@@ -507,10 +513,7 @@ HRESULT MakeSceneServiceLayerValue(const LayerBuild& build, IUnknown* layer, con
             if (displayTable)
                 CopyKindProperties(builder.get(), 10, displayTable.get(), element.get());
         }
-        BString layerPath;
-        if (auto mapLayer = QueryAs<IMELayer>(layer))
-            mapLayer->get_LayerPath(layerPath.put());
-        PutFeatureClassPaths(element.get(), layerPath.get(), path);
+        PutFeatureClassPaths(element.get(), QueryAs<IMELayer>(layer).get(), path);
     }
     made->putref_DataElement(element.get());
     return HandOver(made.get(), value);

@@ -13,6 +13,8 @@
 #include "viewfound/MapEngine.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 namespace kavo {
 namespace {
@@ -40,23 +42,33 @@ struct ClassificationStep {
     Then then;
 };
 
+// Whether the object answers the face; the face it hands out is let go at
+// once.
 bool Answers(IUnknown* object, REFIID iid)
 {
     if (!object)
         return false;
-    ComPtr<IUnknown> face;
-    return SUCCEEDED(object->QueryInterface(iid, face.put_void())) && face;
+    void* face = nullptr;
+    if (FAILED(object->QueryInterface(iid, &face)) || !face)
+        return false;
+    static_cast<IUnknown*>(face)->Release();
+    return true;
 }
 
 // The layer as the tests see it: the caller's layer (held by the caller for
-// the whole classification), its map layer face, its definition, and the
-// feature layer face of step 7.
+// the whole classification), its map layer face, its definition, the
+// feature layer face of step 7, and the steps whose face was answered so
+// far (one bit per step number), so that a later test of the same face of
+// the same object reads the answer instead of asking again.
 struct Classified {
     IDataset* layer = nullptr;
     ComPtr<IMELayer> mapLayer;
     ComPtr<ICIMDefinition> definition;
     ComPtr<ICIMFeatureLayer> featureLayer;
     bool threeDObject = false;
+    std::uint64_t answered = 0;
+
+    bool AnsweredAt(int step) const noexcept { return (answered >> step) & 1u; }
 };
 
 // Step 11: the feature class holds one of the two 3D object extensions.
@@ -84,22 +96,25 @@ bool HoldsObjectExtension(const Classified& c)
 
 bool IsThreeDObject(const Classified& c) { return c.threeDObject; }
 
-// Step 16: a feature layer of no other feature-family kind.
-constexpr const IID* kOtherFeatureKinds[] = {&ICIMSourceKindLayer::iid, &ICIMAnnotationLayer::iid,
-                                             &ICIMDimensionLayer::iid, &ICIMCatalogLayer::iid,
-                                             &ICIMOrientedImageryLayer::iid};
+// Step 16: a feature layer of no other feature-family kind: its definition
+// no source kind layer, and none of the kinds the annotation, dimension,
+// catalog and oriented imagery steps asked it for.
+constexpr int kOtherFeatureKindSteps[] = {8, 12, 13, 15};
 
 bool IsPlainFeature(const Classified& c)
 {
     if (!c.featureLayer || c.threeDObject)
         return false;
-    for (const IID* kind : kOtherFeatureKinds)
-        if (Answers(c.definition.get(), *kind))
+    if (Answers(c.definition.get(), ICIMSourceKindLayer::iid))
+        return false;
+    for (const int step : kOtherFeatureKindSteps)
+        if (c.AnsweredAt(step))
             return false;
     return true;
 }
 
-bool IsGroupNotDiagram(const Classified& c) { return !Answers(c.layer, ICIMDiagramLayer::iid); }
+// Step 24: a group that step 23 did not find a diagram.
+bool IsGroupNotDiagram(const Classified& c) { return !c.AnsweredAt(23); }
 
 bool IsSceneService(const Classified& c)
 {
@@ -152,13 +167,31 @@ constexpr std::array<ClassificationStep, 38> kClassification{{
 }};
 // clang-format on
 
-bool Matches(const ClassificationStep& step, const Classified& c, bool outEmpty)
+// The steps that later tests read the answer of ask their face without a
+// guard, so their answer is known whenever those tests run.
+static_assert(kClassification.size() < 64);
+static_assert([] {
+    for (const int step : kOtherFeatureKindSteps) {
+        const ClassificationStep& asked = kClassification[static_cast<std::size_t>(step - 1)];
+        if (asked.step != step || asked.of != Of::Definition || !asked.face || asked.onlyWhenOutEmpty ||
+            asked.test)
+            return false;
+    }
+    const ClassificationStep& diagram = kClassification[22];
+    return diagram.step == 23 && diagram.face == &ICIMDiagramLayer::iid && diagram.of == Of::Layer &&
+           !diagram.onlyWhenOutEmpty && !diagram.test;
+}());
+
+bool Matches(const ClassificationStep& step, Classified& c, bool outEmpty)
 {
     if (step.onlyWhenOutEmpty && !outEmpty)
         return false;
-    IUnknown* asked = step.of == Of::Layer ? static_cast<IUnknown*>(c.layer) : c.definition.get();
-    if (step.face && !Answers(asked, *step.face))
-        return false;
+    if (step.face) {
+        IUnknown* asked = step.of == Of::Layer ? static_cast<IUnknown*>(c.layer) : c.definition.get();
+        if (!Answers(asked, *step.face))
+            return false;
+        c.answered |= std::uint64_t{1} << step.step;
+    }
     return !step.test || step.test(c);
 }
 

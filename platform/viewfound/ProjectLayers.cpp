@@ -36,6 +36,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -200,8 +201,29 @@ private:
 
 #define MAP_OBJECT_BASE(Face) public Face,
 #define MAP_OBJECT_CAST(Face) {&Face::iid, &MapObject::CastTo<Face>},
+#define MAP_OBJECT_WORDS(Face) WordsOf(Face::iid),
 
 class MapObjectEnd {};
+
+// A face as two 64-bit words, compared in two steps.
+struct FaceWords {
+    std::uint64_t low;
+    std::uint64_t high;
+};
+static_assert(sizeof(IID) == sizeof(FaceWords));
+constexpr FaceWords WordsOf(const IID& face) noexcept { return std::bit_cast<FaceWords>(face); }
+constexpr bool operator==(const FaceWords& a, const FaceWords& b) noexcept
+{
+    return a.low == b.low && a.high == b.high;
+}
+// The face's bit in a set's mask: both words mixed, the top six bits taken.
+constexpr std::uint64_t MaskBitOf(const FaceWords& face) noexcept
+{
+    return std::uint64_t{1} << (((face.low ^ face.high) * 0x9E3779B97F4A7C15u) >> 58);
+}
+
+// The faces of a map object as words, in the order of its cast table.
+constexpr std::array kFaceWords{MAP_OBJECT_FACES(MAP_OBJECT_WORDS)};
 
 // The few faces of one object, looked up by a scan: a layer answers a
 // handful, and it is asked for one on nearly every step of its
@@ -216,17 +238,84 @@ class FaceSet {
 public:
     static constexpr std::uint8_t kNoCast = 0xFF;
 
-    FaceSet() = default;
-    FaceSet(std::initializer_list<IID> faces) { for (const IID& face : faces) insert(face); }
+    constexpr FaceSet() = default;
+    constexpr FaceSet(std::initializer_list<IID> faces)
+    {
+        for (const IID& face : faces)
+            insert(face);
+    }
     // The cast slot of a face, or kNoCast when the set does not hold it.
-    std::uint8_t CastOf(const IID& face) const noexcept;
+    constexpr std::uint8_t CastOf(const IID& face) const noexcept
+    {
+        const FaceWords wanted = WordsOf(face);
+        if (!(mask_ & MaskBitOf(wanted)))
+            return kNoCast;
+        for (std::uint8_t at = 0; at < size_; ++at)
+            if (kFaceWords[casts_[at]] == wanted)
+                return casts_[at];
+        return kNoCast;
+    }
     // A face no map object can hand out is not held.
-    void insert(const IID& face);
+    constexpr void insert(const IID& face)
+    {
+        if (CastOf(face) != kNoCast)
+            return;
+        const FaceWords wanted = WordsOf(face);
+        const auto known = std::find(kFaceWords.begin(), kFaceWords.end(), wanted);
+        if (known == kFaceWords.end())
+            return;
+        if (size_ == casts_.size())
+            throw std::length_error("too many faces");
+        casts_[size_++] = static_cast<std::uint8_t>(known - kFaceWords.begin());
+        mask_ |= MaskBitOf(wanted);
+    }
 
 private:
     std::uint64_t mask_ = 0;
     std::array<std::uint8_t, 12> casts_{};
     std::uint8_t size_ = 0;
+};
+static_assert(kFaceWords.size() < FaceSet::kNoCast);
+
+// The faces of the layers and definitions of each kind, in the order of
+// kLayerKinds: those every layer or definition answers and those of the
+// kind, worked out once for all reads.
+struct KindFaces {
+    FaceSet layer;
+    FaceSet definition;
+};
+constexpr auto kKindFaces = [] {
+    std::array<KindFaces, std::size(kLayerKinds)> sets{};
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        sets[i].layer = {IDataset::iid, IMELayer::iid, IGeoDataset::iid};
+        for (const IID* face : kLayerKinds[i].layerFaces)
+            if (face)
+                sets[i].layer.insert(*face);
+        sets[i].definition = {ICIMObject::iid, ICIMDefinition::iid, ICIMLayerDefinition::iid};
+        for (const IID* face : kLayerKinds[i].definitionFaces)
+            if (face)
+                sets[i].definition.insert(*face);
+    }
+    return sets;
+}();
+
+// What few map objects hold, made at the first need of it, so that the
+// many plain layers and definitions of a map stay small: a catalog's
+// sublayer paths, a selection and a definition query, child layers, a
+// raster layer's band view and a band view's bands, field descriptions
+// and a data source's kind and table.
+struct MapObjectExtras {
+    std::wstring firstSublayer;
+    std::wstring secondSublayer;
+    std::vector<LONG> selection;
+    std::wstring definitionQuery;
+    std::vector<ComPtr<IDataset>> children;
+    ComPtr<IUnknown> raster;     // a raster layer's band view
+    ComPtr<IUnknown> bandSource; // a band view's dataset
+    LONG bandCount = 0;
+    ComPtr<IArray> descriptions;
+    LONG sourceKind = 0;
+    ComPtr<IUnknown> sourceTable;
 };
 
 // A layer of a map, its definition, or a raster's band view: one object
@@ -239,24 +328,25 @@ public:
     // The path of the layer among its parents; empty for a top-level
     // layer, whose path is its name.
     std::wstring layerPath;
-    std::wstring firstSublayer;
-    std::wstring secondSublayer;
     LONG layerId = 0;
-    LONG bandCount = 0;
-    std::vector<LONG> selection;
-    std::wstring definitionQuery;
-    std::vector<ComPtr<IUnknown>> children;
     ComPtr<IUnknown> definition;
     ComPtr<ICIMDataConnection> connection;
     ComPtr<IUnknown> featureClass;
-    ComPtr<IUnknown> raster;     // a raster layer's band view
-    ComPtr<IUnknown> bandSource; // a band view's dataset
-    ComPtr<IGeoDataset> geo;     // the feature class or dataset as a geographic dataset
-    ComPtr<IArray> descriptions;
-    // A definition whose entry tells its data source's kind: the kind, and
-    // the table of the layer's data.
-    LONG sourceKind = 0;
-    ComPtr<IUnknown> sourceTable;
+    ComPtr<IGeoDataset> geo; // the feature class or dataset as a geographic dataset
+
+    // The object's extras, made when first asked for.
+    MapObjectExtras& More()
+    {
+        if (!extras_)
+            extras_ = std::make_unique<MapObjectExtras>();
+        return *extras_;
+    }
+    // The object's extras, or none.
+    const MapObjectExtras& Extras() const noexcept
+    {
+        static const MapObjectExtras none;
+        return extras_ ? *extras_ : none;
+    }
 
     static ComPtr<MapObject> New() { return ComPtr<MapObject>::attach(new MapObject()); }
     template <class Face>
@@ -284,7 +374,16 @@ public:
         CLEAR_OUT_OR_RETURN(fullName);
         return S_FALSE;
     }
-    HRESULT get_BrowseName(BSTR* text) override { return FieldDescription::Copy(browseName, text); }
+    // A layer without a display name hands out the null string, the empty
+    // text that takes no allocation.
+    HRESULT get_BrowseName(BSTR* text) override
+    {
+        if (!browseName.empty())
+            return FieldDescription::Copy(browseName, text);
+        RETURN_IF_NULL_OUT(text);
+        *text = nullptr;
+        return S_OK;
+    }
     HRESULT get_Type(LONG* type) override
     {
         RETURN_IF_NULL_OUT(type);
@@ -330,14 +429,18 @@ public:
     HRESULT get_LayerCount(LONG* count) override
     {
         RETURN_IF_NULL_OUT(count);
-        *count = static_cast<LONG>(children.size());
+        *count = static_cast<LONG>(Extras().children.size());
         return S_OK;
     }
     HRESULT get_Layer(LONG index, IUnknown** layer) override
     {
         CLEAR_OUT_OR_RETURN(layer);
+        const std::vector<ComPtr<IDataset>>& children = Extras().children;
         RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= children.size());
-        return children[static_cast<std::size_t>(index)].copy_to(layer);
+        IUnknown* child = children[static_cast<std::size_t>(index)].get();
+        child->AddRef();
+        *layer = child;
+        return S_OK;
     }
 
     // ICIMLayerDefinition and the connection faces
@@ -356,16 +459,19 @@ public:
     }
 
     // ICIMDisplayTableDefinition
-    HRESULT get_FieldDescriptions(IArray** held) override { return descriptions.copy_to(held); }
+    HRESULT get_FieldDescriptions(IArray** held) override { return Extras().descriptions.copy_to(held); }
     HRESULT putref_FieldDescriptions(IArray* held) override
     {
-        descriptions = ComPtr<IArray>(held);
+        More().descriptions = ComPtr<IArray>(held);
         return S_OK;
     }
 
     // ICIMCatalogLayer
-    HRESULT get_FirstSublayerPath(BSTR* path) override { return FieldDescription::Copy(firstSublayer, path); }
-    HRESULT get_SecondSublayerPath(BSTR* path) override { return FieldDescription::Copy(secondSublayer, path); }
+    HRESULT get_FirstSublayerPath(BSTR* path) override { return FieldDescription::Copy(Extras().firstSublayer, path); }
+    HRESULT get_SecondSublayerPath(BSTR* path) override
+    {
+        return FieldDescription::Copy(Extras().secondSublayer, path);
+    }
 
     // ICIMFeatureLayer
     HRESULT get_FeatureClass(IUnknown** held) override { return featureClass.copy_to(held); }
@@ -374,31 +480,32 @@ public:
     HRESULT get_Table(ITable** table) override
     {
         CLEAR_OUT_OR_RETURN(table);
+        const ComPtr<IUnknown>& sourceTable = Extras().sourceTable;
         return sourceTable ? sourceTable->QueryInterface(ITable::iid, reinterpret_cast<void**>(table)) : S_FALSE;
     }
     HRESULT get_SourceKind(LONG* kind) override
     {
         RETURN_IF_NULL_OUT(kind);
-        *kind = sourceKind;
+        *kind = Extras().sourceKind;
         return S_OK;
     }
 
     // ICIMRasterLayer, IRasterLayerEx
-    HRESULT get_Raster(IUnknown** held) override { return raster.copy_to(held); }
+    HRESULT get_Raster(IUnknown** held) override { return Extras().raster.copy_to(held); }
     HRESULT get_FieldName(BSTR* text) override { return FieldDescription::Copy(L"Value", text); }
 
     // IRasterBandCollection of a band view
     HRESULT get_Count(LONG* count) override
     {
         RETURN_IF_NULL_OUT(count);
-        *count = bandCount;
+        *count = Extras().bandCount;
         return S_OK;
     }
     HRESULT Item(LONG index, IUnknown** dataset) override
     {
         CLEAR_OUT_OR_RETURN(dataset);
-        RETURN_HR_IF(E_INVALIDARG, index < 0 || index >= bandCount);
-        return bandSource.copy_to(dataset);
+        RETURN_HR_IF(E_INVALIDARG, index < 0 || index >= Extras().bandCount);
+        return Extras().bandSource.copy_to(dataset);
     }
 
     // ICIMTerrainLayer: GDAL reads no terrains, so a terrain layer draws none.
@@ -409,9 +516,12 @@ public:
     }
 
     // IMEMemberSelection: the identifiers the project selects.
-    HRESULT get_Selection(IFIDSet** set) override { return storefound::NewFIDSet(selection, set); }
+    HRESULT get_Selection(IFIDSet** set) override { return storefound::NewFIDSet(Extras().selection, set); }
     // IMemberQueryDefinition
-    HRESULT get_WhereClause(BSTR* clause) override { return FieldDescription::Copy(definitionQuery, clause); }
+    HRESULT get_WhereClause(BSTR* clause) override
+    {
+        return FieldDescription::Copy(Extras().definitionQuery, clause);
+    }
 
 private:
     MapObject() = default;
@@ -425,6 +535,7 @@ private:
         return S_OK;
     }
 
+    std::unique_ptr<MapObjectExtras> extras_;
     std::atomic<ULONG> refs_{1};
 };
 
@@ -434,57 +545,7 @@ struct FaceCast {
     IUnknown* (*cast)(MapObject*);
 };
 constexpr FaceCast kFaceCasts[] = {MAP_OBJECT_FACES(MAP_OBJECT_CAST)};
-static_assert(std::size(kFaceCasts) < FaceSet::kNoCast);
-
-// A face as two 64-bit words, compared in two steps.
-struct FaceWords {
-    std::uint64_t low;
-    std::uint64_t high;
-};
-static_assert(sizeof(IID) == sizeof(FaceWords));
-constexpr FaceWords WordsOf(const IID& face) noexcept { return std::bit_cast<FaceWords>(face); }
-constexpr bool operator==(const FaceWords& a, const FaceWords& b) noexcept
-{
-    return a.low == b.low && a.high == b.high;
-}
-// The face's bit in a set's mask: both words mixed, the top six bits taken.
-constexpr std::uint64_t MaskBitOf(const FaceWords& face) noexcept
-{
-    return std::uint64_t{1} << (((face.low ^ face.high) * 0x9E3779B97F4A7C15u) >> 58);
-}
-
-// The cast table's faces as words, slot by slot.
-constexpr auto kFaceWords = [] {
-    std::array<FaceWords, std::size(kFaceCasts)> words{};
-    for (std::size_t i = 0; i < words.size(); ++i)
-        words[i] = WordsOf(*kFaceCasts[i].face);
-    return words;
-}();
-
-std::uint8_t FaceSet::CastOf(const IID& face) const noexcept
-{
-    const FaceWords wanted = WordsOf(face);
-    if (!(mask_ & MaskBitOf(wanted)))
-        return kNoCast;
-    for (std::uint8_t at = 0; at < size_; ++at)
-        if (kFaceWords[casts_[at]] == wanted)
-            return casts_[at];
-    return kNoCast;
-}
-
-void FaceSet::insert(const IID& face)
-{
-    if (CastOf(face) != kNoCast)
-        return;
-    const FaceWords wanted = WordsOf(face);
-    const auto known = std::find(kFaceWords.begin(), kFaceWords.end(), wanted);
-    if (known == kFaceWords.end())
-        return;
-    if (size_ == casts_.size())
-        throw std::length_error("too many faces");
-    casts_[size_++] = static_cast<std::uint8_t>(known - kFaceWords.begin());
-    mask_ |= MaskBitOf(wanted);
-}
+static_assert(std::size(kFaceCasts) == kFaceWords.size());
 
 HRESULT MapObject::QueryInterface(REFIID riid, void** ppv)
 {
@@ -511,9 +572,10 @@ ComPtr<MapObject> BandView(const std::wstring& path)
     band->browseName = std::filesystem::path(path).filename().wstring();
     auto view = MapObject::New();
     view->faces = {IRasterBandCollection::iid};
-    raster->get_BandCount(&view->bandCount);
-    view->bandSource = ComPtr<IUnknown>(band->Identity());
-    view->geo = QueryAs<IGeoDataset>(view->bandSource.get());
+    MapObjectExtras& bands = view->More();
+    raster->get_BandCount(&bands.bandCount);
+    bands.bandSource = ComPtr<IUnknown>(band->Identity());
+    view->geo = QueryAs<IGeoDataset>(bands.bandSource.get());
     return view;
 }
 
@@ -628,15 +690,17 @@ class Reader {
 public:
     explicit Reader(std::wstring_view baseFolder) : base_(baseFolder) {}
 
+    // The layers of the list, each held by its identity face.
     HRESULT Layers(const boost::json::value& list, const std::wstring& parentPath, int depth,
-                   std::vector<ComPtr<IUnknown>>& layers)
+                   std::vector<ComPtr<IDataset>>& layers)
     {
         if (!list.is_array() || depth > kMaxProjectLayerDepth)
             return list.is_null() || list.is_array() ? S_OK : E_INVALIDARG;
+        layers.reserve(layers.size() + list.as_array().size());
         for (const boost::json::value& entry : list.as_array()) {
             ComPtr<MapObject> layer;
             RETURN_IF_FAILED(Layer(entry, parentPath, depth, layer));
-            layers.emplace_back(layer->Identity());
+            layers.push_back(ComPtr<IDataset>::attach(layer.detach()));
         }
         return S_OK;
     }
@@ -682,24 +746,19 @@ private:
             layer->layerPath = parentPath + L"\\" + layer->name;
         if (const boost::json::value* id = entry[Member::LayerId]; id && id->is_int64())
             layer->layerId = static_cast<LONG>(id->as_int64());
-        layer->faces = {IDataset::iid, IMELayer::iid, IGeoDataset::iid};
-        for (const IID* face : kind->layerFaces)
-            if (face)
-                layer->faces.insert(*face);
+        const KindFaces& faces = kKindFaces[static_cast<std::size_t>(kind - kLayerKinds)];
+        layer->faces = faces.layer;
 
         auto definition = MapObject::New();
-        definition->faces = {ICIMObject::iid, ICIMDefinition::iid, ICIMLayerDefinition::iid};
+        definition->faces = faces.definition;
         definition->name = layer->name;
-        for (const IID* face : kind->definitionFaces)
-            if (face)
-                definition->faces.insert(*face);
         RETURN_IF_FAILED(Fields(entry, *definition));
         if (const boost::json::value* sublayers = entry[Member::Sublayers]; sublayers && sublayers->is_array()) {
             const auto& paths = sublayers->as_array();
             if (!paths.empty() && paths[0].is_string())
-                definition->firstSublayer = WideFromUtf8(std::string_view(paths[0].as_string()));
+                definition->More().firstSublayer = WideFromUtf8(std::string_view(paths[0].as_string()));
             if (paths.size() > 1 && paths[1].is_string())
-                definition->secondSublayer = WideFromUtf8(std::string_view(paths[1].as_string()));
+                definition->More().secondSublayer = WideFromUtf8(std::string_view(paths[1].as_string()));
         }
         RETURN_IF_FAILED(Selection(entry, *layer));
         OpenData(Utf8(entry[Member::Data]), *kind, *layer, *definition);
@@ -708,8 +767,8 @@ private:
         // that source's table.
         if (const boost::json::value* source = entry[Member::SourceKind]) {
             RETURN_HR_IF(E_INVALIDARG, !source->is_int64());
-            definition->sourceKind = static_cast<LONG>(source->as_int64());
-            definition->sourceTable = layer->featureClass;
+            definition->More().sourceKind = static_cast<LONG>(source->as_int64());
+            definition->More().sourceTable = layer->featureClass;
             definition->faces.insert(IStandaloneTable::iid);
         }
         layer->definition = ComPtr<IUnknown>(definition->Identity());
@@ -717,7 +776,7 @@ private:
         if (const boost::json::value* children = entry[Member::Layers]) {
             // Only a group member holds child layers, as the document model reads it.
             RETURN_HR_IF(E_INVALIDARG, !group && children->is_array() && !children->as_array().empty());
-            RETURN_IF_FAILED(Layers(*children, layer->LayerPath(), depth + 1, layer->children));
+            RETURN_IF_FAILED(Layers(*children, layer->LayerPath(), depth + 1, layer->More().children));
             if (children->is_array())
                 layer->faces.insert(IMELayerContainer::iid);
         }
@@ -747,13 +806,13 @@ private:
             RETURN_HR_IF(E_INVALIDARG, !ids->is_array());
             for (const boost::json::value& id : ids->as_array()) {
                 RETURN_HR_IF(E_INVALIDARG, !id.is_int64() || id.as_int64() < INT32_MIN || id.as_int64() > INT32_MAX);
-                layer.selection.push_back(static_cast<LONG>(id.as_int64()));
+                layer.More().selection.push_back(static_cast<LONG>(id.as_int64()));
             }
             layer.faces.insert(IMEMemberSelection::iid);
         }
         if (const boost::json::value* query = entry[Member::DefinitionQuery]) {
             RETURN_HR_IF(E_INVALIDARG, !query->is_string());
-            layer.definitionQuery = Text(query);
+            layer.More().definitionQuery = Text(query);
             layer.faces.insert(IMemberQueryDefinition::iid);
         }
         return S_OK;
@@ -765,14 +824,14 @@ private:
         if (!fields || !fields->is_array())
             return S_OK;
         RETURN_IF_FAILED(CoCreateInstance(CLSID_ArrayObject, nullptr, CLSCTX_INPROC_SERVER, IArray::iid,
-                                          definition.descriptions.put_void()));
+                                          definition.More().descriptions.put_void()));
         for (const boost::json::value& field : fields->as_array()) {
             RETURN_HR_IF(E_INVALIDARG, !field.is_object());
             const boost::json::object& description = field.as_object();
             auto made = ComPtr<ICIMFieldDescription>::attach(new FieldDescription(
                 Text(description, "name"), Text(description, "alias"), Flag(description, "visible", true),
                 Flag(description, "ratio", false)));
-            RETURN_IF_FAILED(definition.descriptions->Add(made.get()));
+            RETURN_IF_FAILED(definition.More().descriptions->Add(made.get()));
         }
         definition.faces.insert(ICIMDisplayTableDefinition::iid);
         definition.faces.insert(ILayerDataSource::iid);
@@ -808,7 +867,7 @@ private:
             definition.connection.reset();
         if (kind.opens == Opens::Raster) {
             if (auto view = BandView(full))
-                layer.raster = ComPtr<IUnknown>(view->Identity());
+                layer.More().raster = ComPtr<IUnknown>(view->Identity());
             return;
         }
         if (kind.opens != Opens::FeatureClass || !splits)
@@ -898,6 +957,15 @@ private:
     std::map<std::string, DataPlace, std::less<>> places_;
 };
 
+// The size of the first block of a project document's memory: about what
+// the document of a text of that length takes, so that one block mostly
+// holds it, given back whole when the read ends instead of a series of
+// growing blocks.
+std::size_t DocumentBlockSize(std::wstring_view text)
+{
+    return std::clamp(text.size() * 4, std::size_t{1024}, kMaxProjectBytes);
+}
+
 // The project's document, its nodes kept in the memory given (the
 // project's own, so that it takes them over without a copy): blocks for
 // the whole document, given back at once, since it lives only while its
@@ -926,7 +994,7 @@ HRESULT MapLayersFromText(std::wstring_view text, std::wstring_view baseFolder, 
 {
     layers.clear();
     return kavo::Boundary([&]() -> HRESULT {
-        boost::json::monotonic_resource memory;
+        boost::json::monotonic_resource memory(DocumentBlockSize(text));
         boost::json::object project(&memory);
         RETURN_IF_FAILED(ParseProject(text, memory, project));
         const boost::json::value* maps = project.if_contains("maps");
@@ -940,12 +1008,11 @@ HRESULT MapLayersFromText(std::wstring_view text, std::wstring_view baseFolder, 
             if (!mapName.empty() && !kavo::EqualsNoCase(mapText, mapName))
                 continue;
             Reader reader(baseFolder);
-            std::vector<ComPtr<IUnknown>> read;
+            std::vector<ComPtr<IDataset>> read;
             const boost::json::value* list = map.as_object().if_contains("layers");
             if (list)
                 RETURN_IF_FAILED(reader.Layers(*list, std::wstring(), 0, read));
-            for (auto& layer : read)
-                layers.push_back(QueryAs<IDataset>(layer.get()));
+            layers = std::move(read);
             return S_OK;
         }
         return E_FAIL;
@@ -970,7 +1037,7 @@ HRESULT MapNamesOfProject(std::wstring_view projectPath, std::vector<std::wstrin
     return kavo::Boundary([&]() -> HRESULT {
         std::wstring text;
         RETURN_IF_FAILED(ReadProjectText(projectPath, text));
-        boost::json::monotonic_resource memory;
+        boost::json::monotonic_resource memory(DocumentBlockSize(text));
         boost::json::object project(&memory);
         RETURN_IF_FAILED(ParseProject(text, memory, project));
         const boost::json::value* maps = project.if_contains("maps");
