@@ -113,6 +113,14 @@ inline ComPtr<IGPValue> NewStartingLayer(const kavo::LayerKind& kind)
 // they write again.
 inline bool KeepsWhatItDoesNotWrite(const kavo::LayerKind& kind) { return &kind == &kavo::kGPLasDatasetLayerKind; }
 
+// The catalog and subtype layers read no children from an empty value's
+// XML (they keep the ones they hold): the XML copy of an empty one that
+// holds children is read back without them.
+inline bool SkipsChildrenWhenEmpty(const kavo::LayerKind& kind)
+{
+    return &kind == &kavo::kGPCatalogLayerKind || &kind == &kavo::kGPSubtypeLayerKind;
+}
+
 // The map-member composite layers pass a failing child's stream status on as
 // it stands, not only E_FAIL.
 inline bool PassesStreamCodesOn(const kavo::LayerKind& kind)

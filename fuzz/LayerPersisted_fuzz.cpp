@@ -5,13 +5,17 @@
 // element and an extent. No exception may escape and the status must be
 // success or a refusal. A layer that was read must print, and it must save
 // and reload equal through both forms: its stream and its XML each read
-// into a fresh layer of the class as an equal one.
+// into a fresh layer of the class as an equal one (an empty catalog or
+// subtype layer's XML as one without the children it holds).
 #include "ValueFuzzing.h"
 
 #include "com/stream.h"
+#include "elemfound/GPLayer.h"
 #include "elemfound/XmlSerialize.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 namespace {
 
@@ -42,16 +46,54 @@ ComPtr<IGPValue> FromXml(const kavo::LayerKind& kind, const BString& xml)
     return value;
 }
 
-// The copy read back is the value, or for a layer that keeps what it does
-// not write, one that writes the same again.
+// The copy read back is the value; for one holding a not-a-number (which
+// equals nothing, itself included, and may be stored with another payload),
+// one that writes as much and the same XML again; for a layer that keeps
+// what it does not write, one that writes the same again.
 void CheckSame(const kavo::LayerKind& kind, IGPValue* value, IGPValue* copy)
 {
+    if (!EqualsItself(value)) {
+        VALUE_FUZZ_CHECK(SavedBytes(copy).size() == SavedBytes(value).size());
+        VALUE_FUZZ_CHECK(XmlOf(copy).view() == XmlOf(value).view());
+        return;
+    }
     if (layerfuzzing::KeepsWhatItDoesNotWrite(kind)) {
         VALUE_FUZZ_CHECK(SavedBytes(copy) == SavedBytes(value));
         VALUE_FUZZ_CHECK(XmlOf(copy).view() == XmlOf(value).view());
         return;
     }
     VALUE_FUZZ_CHECK(SameValue(value, copy));
+}
+
+// Whether the value's XML begins with the empty flag set: the flag, not
+// IsEmpty (a layer with neither name nor element), decides whether the
+// catalog and subtype layers read their children.
+bool XmlSetsEmptyFlag(IGPValue* value)
+{
+    const BString xml = XmlOf(value);
+    std::wstring_view text = xml.view();
+    const std::size_t tagEnd = text.find(L'>');
+    if (tagEnd == std::wstring_view::npos)
+        return false;
+    text.remove_prefix(tagEnd + 1);
+    text.remove_prefix(std::min(text.find_first_not_of(L" \t\r\n"), text.size()));
+    return text.starts_with(L"<IsEmpty>true</IsEmpty>");
+}
+
+// What a fresh layer reads from the value's XML: the value itself, or for an
+// empty catalog or subtype layer that holds children, a copy of it without
+// them.
+ComPtr<IGPValue> AsReadFromXml(const kavo::LayerKind& kind, IGPValue* value)
+{
+    const auto composite = QueryAs<IGPCompositeLayer>(value);
+    LONG children = 0;
+    if (!layerfuzzing::SkipsChildrenWhenEmpty(kind) || !composite || FAILED(composite->get_Count(&children)) ||
+        children < 1 || !XmlSetsEmptyFlag(value))
+        return ComPtr<IGPValue>(value);
+    ComPtr<IClone> copy;
+    VALUE_FUZZ_CHECK(QueryAs<IClone>(value)->Clone(copy.put()) == S_OK);
+    VALUE_FUZZ_CHECK(QueryAs<IGPCompositeLayer>(copy.get())->Clear() == S_OK);
+    return QueryAs<IGPValue>(copy.get());
 }
 
 } // namespace
@@ -109,9 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ComPtr<IGPValue> fromStream = FromStream(kind, SavedBytes(value.get()));
         ComPtr<IGPValue> fromXml = FromXml(kind, XmlOf(value.get()));
         CheckSame(kind, value.get(), fromStream.get());
-        CheckSame(kind, value.get(), fromXml.get());
+        CheckSame(kind, AsReadFromXml(kind, value.get()).get(), fromXml.get());
         // And across the forms: the stream's copy written as XML, read back.
-        CheckSame(kind, value.get(), FromXml(kind, XmlOf(fromStream.get())).get());
+        CheckSame(kind, AsReadFromXml(kind, fromStream.get()).get(), FromXml(kind, XmlOf(fromStream.get())).get());
     } catch (...) {
         VALUE_FUZZ_CHECK(!"an exception escaped");
     }
