@@ -255,12 +255,14 @@ void AttachFieldInfo(IGPLayer* value, const FeatureClassParts& parts, ICIMDispla
         asFeatureLayer->putref_FieldInfo(info.get());
 }
 
-// The element filled as the class's shared one is: true when it could take
-// a copy of it.
-bool FillFromParts(IDataElement* element, const FeatureClassParts& parts)
+// The layer's own copy of the class's shared element; null when the class
+// keeps none or the copy fails.
+ComPtr<IDataElement> CopyOfPartsElement(const FeatureClassParts& parts)
 {
-    auto own = QueryAs<IClone>(element);
-    return own && parts.elementClone && SUCCEEDED(own->Assign(parts.elementClone.get()));
+    ComPtr<IClone> copy;
+    if (!parts.elementClone || FAILED(parts.elementClone->Clone(copy.put())) || !copy)
+        return nullptr;
+    return QueryAs<IDataElement>(copy.get());
 }
 
 // The element's own copies of the extent and spatial reference it still
@@ -355,12 +357,15 @@ HRESULT MakeFeatureLayerValue(const LayerBuild& build, IUnknown* layer, const CL
         displayTable = DisplayTableOf(definition.get());
         AttachFieldInfo(made.get(), *parts, displayTable.get(), FieldInfoRule::KeepRequired);
     }
-    ComPtr<IDataElement> element = NewElement(*parts->elementClass);
     auto dataset = QueryAs<IDataset>(featureClass.get());
+    ComPtr<IDataElement> element = dataset ? CopyOfPartsElement(*parts) : nullptr;
+    const bool copied = static_cast<bool>(element);
+    if (!element)
+        element = NewElement(*parts->elementClass);
     if (dataset && element) {
         ComPtr<IDataElementBuilder> builder = parts->builder ? parts->builder : NewElementBuilder();
         if (builder) {
-            if (!FillFromParts(element.get(), *parts)) {
+            if (!copied) {
                 ComPtr<IDEBrowseOptions> options = FeatureOptions(light);
                 builder->FillDataElement(dataset.get(), options.get(), element.get());
             }
