@@ -214,6 +214,7 @@ std::shared_ptr<const FeatureClassParts> PartsOf(const LayerBuild& build, IUnkno
             return held;
     auto parts = std::make_shared<FeatureClassParts>();
     parts->fieldInfo = ClassFieldInfo(featureClass, parts->required);
+    parts->fieldInfoClone = QueryAs<IClone>(parts->fieldInfo.get());
     parts->path = FeatureClassPath(build, featureClass);
     parts->elementClass = &ElementClassOfPath(parts->path.view());
     // A class kept for later layers gets its element filled once; the
@@ -247,8 +248,9 @@ void AttachFieldInfo(IGPLayer* value, const FeatureClassParts& parts, ICIMDispla
                      FieldInfoRule rule)
 {
     ComPtr<IGPFieldInfo> info;
-    if (parts.fieldInfo && FAILED(CopyOf(parts.fieldInfo.get(), info)))
-        info.reset();
+    ComPtr<IClone> copy;
+    if (parts.fieldInfoClone && SUCCEEDED(parts.fieldInfoClone->Clone(copy.put())) && copy)
+        info = QueryAs<IGPFieldInfo>(copy.get());
     if (info)
         DescribeFields(info.get(), displayTable, parts.required, rule);
     if (auto asFeatureLayer = QueryAs<IGPFeatureLayer>(value))
