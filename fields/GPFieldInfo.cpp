@@ -663,6 +663,27 @@ HRESULT GPFieldInfo::Deserialize(IXMLSerializeData* data)
 // ---------------------------------------------------------------------------
 // IClone
 
+HRESULT GPFieldInfo::Clone(IClone** copy)
+{
+    CLEAR_OUT_OR_RETURN(copy);
+    return Boundary([&]() -> HRESULT {
+        auto* made = new GPFieldInfo(nullptr);
+        made->entries_.ShareFrom(entries_);
+        if (made->entries_.Count() > 0)
+            made->SetModified();
+        HRESULT status = made->GPValue::Assign(static_cast<IClone*>(static_cast<GPValue*>(this)));
+        if (SUCCEEDED(status))
+            status = made->QueryInterface(IClone::iid, reinterpret_cast<void**>(copy));
+        if (FAILED(status)) {
+            // Nobody else ever saw the copy.
+            made->DeletingDestructor(1);
+            return status;
+        }
+        made->ReleaseCreationReference();
+        return S_OK;
+    });
+}
+
 HRESULT GPFieldInfo::Assign(IClone* source)
 {
     RETURN_HR_IF_NULL(E_POINTER, source);

@@ -113,7 +113,9 @@ public:
 
     // IClone: Assign copies every member the stream form stores; IsEqual
     // compares index, names (without regard to case), split rule and
-    // visible flag of every entry, then the base's part.
+    // visible flag of every entry, then the base's part. Clone makes the
+    // copy of this class itself, without activation, as Assign fills it.
+    HRESULT Clone(IClone** copy) override;
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
 

@@ -35,8 +35,9 @@ struct NoCaseLess {
 using RequiredFields = std::map<std::wstring, bool, NoCaseLess>;
 
 struct FeatureClassParts {
-    // Never handed out: layers get copies.
+    // Never handed out: layers get copies, made through its clone face.
     ComPtr<IGPFieldInfo> fieldInfo;
+    ComPtr<IClone> fieldInfoClone;
     RequiredFields required;
     BString path;
     const CLSID* elementClass = nullptr;

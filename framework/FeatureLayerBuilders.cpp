@@ -214,6 +214,7 @@ std::shared_ptr<const FeatureClassParts> PartsOf(const LayerBuild& build, IUnkno
             return held;
     auto parts = std::make_shared<FeatureClassParts>();
     parts->fieldInfo = ClassFieldInfo(featureClass, parts->required);
+    parts->fieldInfoClone = QueryAs<IClone>(parts->fieldInfo.get());
     parts->path = FeatureClassPath(build, featureClass);
     parts->elementClass = &ElementClassOfPath(parts->path.view());
     // A class kept for later layers gets its element filled once; the
@@ -247,20 +248,23 @@ void AttachFieldInfo(IGPLayer* value, const FeatureClassParts& parts, ICIMDispla
                      FieldInfoRule rule)
 {
     ComPtr<IGPFieldInfo> info;
-    if (parts.fieldInfo && FAILED(CopyOf(parts.fieldInfo.get(), info)))
-        info.reset();
+    ComPtr<IClone> copy;
+    if (parts.fieldInfoClone && SUCCEEDED(parts.fieldInfoClone->Clone(copy.put())) && copy)
+        info = QueryAs<IGPFieldInfo>(copy.get());
     if (info)
         DescribeFields(info.get(), displayTable, parts.required, rule);
     if (auto asFeatureLayer = QueryAs<IGPFeatureLayer>(value))
         asFeatureLayer->putref_FieldInfo(info.get());
 }
 
-// The element filled as the class's shared one is: true when it could take
-// a copy of it.
-bool FillFromParts(IDataElement* element, const FeatureClassParts& parts)
+// The layer's own copy of the class's shared element; null when the class
+// keeps none or the copy fails.
+ComPtr<IDataElement> CopyOfPartsElement(const FeatureClassParts& parts)
 {
-    auto own = QueryAs<IClone>(element);
-    return own && parts.elementClone && SUCCEEDED(own->Assign(parts.elementClone.get()));
+    ComPtr<IClone> copy;
+    if (!parts.elementClone || FAILED(parts.elementClone->Clone(copy.put())) || !copy)
+        return nullptr;
+    return QueryAs<IDataElement>(copy.get());
 }
 
 // The element's own copies of the extent and spatial reference it still
@@ -355,12 +359,15 @@ HRESULT MakeFeatureLayerValue(const LayerBuild& build, IUnknown* layer, const CL
         displayTable = DisplayTableOf(definition.get());
         AttachFieldInfo(made.get(), *parts, displayTable.get(), FieldInfoRule::KeepRequired);
     }
-    ComPtr<IDataElement> element = NewElement(*parts->elementClass);
     auto dataset = QueryAs<IDataset>(featureClass.get());
+    ComPtr<IDataElement> element = dataset ? CopyOfPartsElement(*parts) : nullptr;
+    const bool copied = static_cast<bool>(element);
+    if (!element)
+        element = NewElement(*parts->elementClass);
     if (dataset && element) {
         ComPtr<IDataElementBuilder> builder = parts->builder ? parts->builder : NewElementBuilder();
         if (builder) {
-            if (!FillFromParts(element.get(), *parts)) {
+            if (!copied) {
                 ComPtr<IDEBrowseOptions> options = FeatureOptions(light);
                 builder->FillDataElement(dataset.get(), options.get(), element.get());
             }

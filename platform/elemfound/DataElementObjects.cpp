@@ -509,15 +509,7 @@ public:
         RETURN_HR_IF_NULL(E_POINTER, source);
         auto* other = dynamic_cast<ElementObject*>(source);
         RETURN_HR_IF(E_INVALIDARG, !other || (other->kind_.faces & ~kMarkerFaces) != (kind_.faces & ~kMarkerFaces));
-        ComPtr<IPropertySet> metadata;
-        RETURN_IF_FAILED(CopyOf(other->fields_.metadata.get(), metadata, CopyPolicy::Share));
-        RETURN_IF_FAILED(GPValue::Assign(source));
-        return kavo::Boundary([&] {
-            fields_ = other->fields_;
-            fields_.metadata = std::move(metadata);
-            properties_ = other->properties_;
-            return S_OK;
-        });
+        return AssignFrom(*other);
     }
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override
     {
@@ -531,6 +523,20 @@ public:
 
 protected:
     ~ElementObject() override = default;
+
+    // Assign from an element known to have the same faces.
+    HRESULT AssignFrom(ElementObject& other)
+    {
+        ComPtr<IPropertySet> metadata;
+        RETURN_IF_FAILED(CopyOf(other.fields_.metadata.get(), metadata, CopyPolicy::Share));
+        RETURN_IF_FAILED(GPValue::Assign(static_cast<IClone*>(static_cast<GPValue*>(&other))));
+        return kavo::Boundary([&] {
+            fields_ = other.fields_;
+            fields_.metadata = std::move(metadata);
+            properties_ = other.properties_;
+            return S_OK;
+        });
+    }
 
 private:
     template <class T, class V>
@@ -602,6 +608,19 @@ template <const ElementKind& Kind>
 class Element final : public ElementObject {
 public:
     Element() : ElementObject(Kind, FreshSchema()) {}
+
+    // IClone: the copy is made here, of this class, without activation.
+    HRESULT Clone(IClone** copy) override
+    {
+        CLEAR_OUT_OR_RETURN(copy);
+        return kavo::Boundary([&]() -> HRESULT {
+            const auto made = ComPtr<Element>::attach(new Element);
+            RETURN_IF_FAILED(made->AssignFrom(*this));
+            *copy = static_cast<IClone*>(made.get());
+            (*copy)->AddRef();
+            return S_OK;
+        });
+    }
 
 private:
     // The schema every new element of the kind shares until it is filled.

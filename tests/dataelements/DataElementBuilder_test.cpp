@@ -217,6 +217,28 @@ TEST(FilledElement, KeepsItsPropertiesThroughItsStoredFormAndACopy)
     }
 }
 
+// A copy is of the element's class and changes apart from it, both ways.
+TEST(FilledElement, ACopyKeepsTheClassAndChangesApart)
+{
+    ComPtr<IGPValue> element = ElementOfPath(Samples().geoPackage + L"/zones");
+    ASSERT_TRUE(element);
+    const std::wstring path = TextOf(element.get());
+    ComPtr<IClone> copy;
+    ASSERT_EQ(S_OK, QueryAs<IClone>(element.get())->Clone(copy.put()));
+    CLSID original{};
+    CLSID copied{};
+    ASSERT_EQ(S_OK, QueryAs<IPersist>(element.get())->GetClassID(&original));
+    ASSERT_EQ(S_OK, QueryAs<IPersist>(copy.get())->GetClassID(&copied));
+    EXPECT_EQ(original, copied);
+    const auto copyElement = QueryAs<IDataElement>(copy.get());
+    ASSERT_EQ(S_OK, copyElement->put_CatalogPath(BString(L"C:\\other.gpkg\\zones").get()));
+    EXPECT_EQ(path, TextOf(element.get()));
+    ASSERT_EQ(S_OK, QueryAs<IDataElement>(element.get())->put_Name(BString(L"renamed").get()));
+    BString name;
+    ASSERT_EQ(S_OK, copyElement->get_Name(name.put()));
+    EXPECT_NE(L"renamed", name.str());
+}
+
 // What the element holds reaches its XML and its stream: the spatial
 // reference, the extent, and the type of the workspace it lies in.
 TEST(FilledElement, ItsFormsHoldItsSpatialReferenceExtentAndWorkspaceType)

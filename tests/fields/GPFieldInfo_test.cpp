@@ -258,6 +258,18 @@ TEST_F(FieldInfoTest, CopiesKeepAliasesAndEqualityIgnoresTheExtras)
     EXPECT_EQ(E_INVALIDARG, info.query<IClone>()->IsEqual(type.get(), &equal));
     EXPECT_EQ(E_INVALIDARG, info.query<IClone>()->Assign(type.get()));
     EXPECT_EQ(E_POINTER, info.query<IClone>()->Assign(nullptr));
+
+    // The copy is of the same class and changes apart from the original,
+    // both ways.
+    CLSID originalClass{};
+    CLSID copyClass{};
+    ASSERT_EQ(S_OK, info.query<IPersist>()->GetClassID(&originalClass));
+    ASSERT_EQ(S_OK, copy.query<IPersist>()->GetClassID(&copyClass));
+    EXPECT_EQ(originalClass, copyClass);
+    EXPECT_EQ((std::vector<Entry>{{2, L"Pop", L"POP_NEW", kHidden, 1}}), EntriesOf(info.get()));
+    ASSERT_EQ(S_OK, info->put_Visible(0, kVisible));
+    ASSERT_EQ(S_OK, info->AddField(5, BString(L"Area").get(), BString(L"Area").get(), kVisible, 0));
+    EXPECT_EQ((std::vector<Entry>{{3, L"Pop", L"pop_new", kHidden, 1}}), EntriesOf(copied.get()));
 }
 
 // A value assigned from another shares its entries until one of the two
