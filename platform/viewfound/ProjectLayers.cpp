@@ -972,9 +972,16 @@ std::size_t DocumentBlockSize(std::wstring_view text)
 // layers are read.
 HRESULT ParseProject(std::wstring_view text, boost::json::monotonic_resource& memory, boost::json::object& project)
 {
+    // The parser's own stack takes its memory from the document's blocks
+    // too, so that a read allocates nothing else while it parses.
+    const boost::json::storage_ptr storage(&memory);
+    boost::json::parser parser(storage);
+    parser.reset(storage);
     boost::system::error_code error;
-    boost::json::value parsed = boost::json::parse(Utf8FromWide(text), error, &memory);
-    RETURN_HR_IF(E_INVALIDARG, error || !parsed.is_object());
+    parser.write(Utf8FromWide(text), error);
+    RETURN_HR_IF(E_INVALIDARG, error);
+    boost::json::value parsed = parser.release();
+    RETURN_HR_IF(E_INVALIDARG, !parsed.is_object());
     project = std::move(parsed.as_object());
     return S_OK;
 }
