@@ -1,0 +1,105 @@
+// A project text read into map layers: the JSON forms a reader meets
+// (repeated keys, escaped strings, numbers of every kind) and the texts it
+// refuses.
+#include "geometry/IGeoDataset.h"
+#include "storefound/ITable.h"
+#include "oxbase/BString.h"
+#include "viewfound/MapEngine.h"
+#include "viewfound/ProjectLayers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring MapOf(const std::wstring& members)
+{
+    return LR"({"maps": [{"name": "M", "layers": [)" + members + L"]}]}";
+}
+
+std::wstring NameOf(IDataset* layer)
+{
+    BString name;
+    layer->get_Name(name.put());
+    return std::wstring(name.view());
+}
+
+LONG IdOf(IDataset* layer)
+{
+    LONG id = -1;
+    if (auto mapLayer = QueryAs<IMELayer>(layer))
+        mapLayer->get_LayerID(&id);
+    return id;
+}
+
+TEST(ProjectLayersTextTest, RepeatedKeysKeepTheLastAndEscapedTextsComeWhole)
+{
+    std::vector<ComPtr<IDataset>> layers;
+    ASSERT_EQ(S_OK, viewfound::MapLayersFromText(
+                        MapOf(LR"({"name": "First", "layerId": 1, "name": "Last", "layerId": 2},
+                                  {"na\u006De": "La\u0079er \"q\" \\ \u00e9", "layerId": 3},
+                                  {"name": "Big", "layerId": 9223372036854775808},
+                                  {"name": "Real", "layerId": 4.0},
+                                  {"name": "Minus", "layerId": -5})"),
+                        L"", L"", layers));
+    ASSERT_EQ(5u, layers.size());
+    const struct {
+        const wchar_t* name;
+        LONG id;
+    } expected[] = {{L"Last", 2}, {L"Layer \"q\" \\ \u00e9", 3}, {L"Big", 0}, {L"Real", 0}, {L"Minus", -5}};
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        EXPECT_EQ(expected[i].name, NameOf(layers[i].get()));
+        EXPECT_EQ(expected[i].id, IdOf(layers[i].get())) << i;
+    }
+
+    // The last of a repeated map list is the one read, and the map found by
+    // the last of its names.
+    ASSERT_EQ(S_OK, viewfound::MapLayersFromText(LR"({"maps": [], "maps": [{"name": "X", "name": "Y",
+                                                     "layers": [{"name": "A"}], "layers": [{"name": "B"}]}]})",
+                                                 L"", L"Y", layers));
+    ASSERT_EQ(1u, layers.size());
+    EXPECT_EQ(L"B", NameOf(layers[0].get()));
+    // Names with escapes, each gathered from the parts the parser hands, in
+    // a longer text.
+    std::wstring many;
+    for (int i = 0; i < 300; ++i)
+        many += (i ? L"," : L"") + std::wstring(LR"({"name": "L\u0061yer)") + std::to_wstring(i) + L"\"}";
+    ASSERT_EQ(S_OK, viewfound::MapLayersFromText(MapOf(many), L"", L"", layers));
+    ASSERT_EQ(300u, layers.size());
+    EXPECT_EQ(L"Layer299", NameOf(layers[299].get()));
+}
+
+TEST(ProjectLayersTextTest, TextsThatAreNoProjectAreRefused)
+{
+    std::wstring deep = L"1";
+    for (int i = 0; i < 40; ++i)
+        deep = L"[" + deep + L"]";
+    const struct {
+        std::wstring text;
+        HRESULT status;
+    } rows[] = {
+        {L"", E_INVALIDARG},
+        {L"[]", E_INVALIDARG},
+        {L"\"maps\"", E_INVALIDARG},
+        {MapOf(LR"({"name": "A"})") + L" x", E_INVALIDARG},
+        {L"/* note */" + MapOf(LR"({"name": "A"})"), E_INVALIDARG},
+        {MapOf(LR"({"name": "A"})").substr(0, 30), E_INVALIDARG},
+        {MapOf(LR"({"name": "A", "extra": )" + deep + L"}"), E_INVALIDARG},
+        {MapOf(LR"({"name": "A", "selection": [1.0]})"), E_INVALIDARG},
+        {MapOf(LR"({"name": "A", "selection": [2147483648]})"), E_INVALIDARG},
+        {MapOf(LR"({"name": "A", "sourceKind": "1"})"), E_INVALIDARG},
+        {MapOf(LR"({"name": 5})"), E_INVALIDARG},
+        {L"{}", E_FAIL},
+        {LR"({"maps": {"name": "M"}})", E_FAIL},
+        {LR"({"maps": [{"name": "M"}]})", S_OK},
+    };
+    for (const auto& row : rows) {
+        std::vector<ComPtr<IDataset>> layers;
+        EXPECT_EQ(row.status, viewfound::MapLayersFromText(row.text, L"", L"M", layers)) << row.text.size();
+        EXPECT_TRUE(layers.empty());
+    }
+}
+
+} // namespace
