@@ -350,6 +350,8 @@ public:
     }
 
     static ComPtr<MapObject> New() { return ComPtr<MapObject>::attach(new MapObject()); }
+    // A layer and its definition, made in one block.
+    static void NewPair(ComPtr<MapObject>& layer, ComPtr<MapObject>& definition);
     template <class Face>
     static IUnknown* CastTo(MapObject* self)
     {
@@ -363,7 +365,7 @@ public:
     {
         const ULONG left = --refs_;
         if (left == 0)
-            delete this;
+            End();
         return left;
     }
 
@@ -536,9 +538,52 @@ private:
         return S_OK;
     }
 
+    friend struct MapObjectPair;
+    void End();
+
     std::unique_ptr<MapObjectExtras> extras_;
     std::atomic<ULONG> refs_{1};
+    // The block the object shares with its layer or definition; null for
+    // an object of its own.
+    struct MapObjectPair* pair_ = nullptr;
 };
+
+// A layer and its definition, which every layer has and which mostly go
+// together, in one allocation: each keeps its own count and lets go of
+// what it holds when its count ends, and the block goes with the last of
+// the two.
+struct MapObjectPair {
+    MapObject layer;
+    MapObject definition;
+    std::atomic<int> alive{2};
+};
+
+void MapObject::NewPair(ComPtr<MapObject>& layer, ComPtr<MapObject>& definition)
+{
+    auto* pair = new MapObjectPair();
+    pair->layer.pair_ = pair;
+    pair->definition.pair_ = pair;
+    layer = ComPtr<MapObject>::attach(&pair->layer);
+    definition = ComPtr<MapObject>::attach(&pair->definition);
+}
+
+void MapObject::End()
+{
+    if (!pair_) {
+        delete this;
+        return;
+    }
+    // What the object holds goes now, as it would with an object of its
+    // own; the layer's definition may end here too, before the block does.
+    definition.reset();
+    connection.reset();
+    featureClass.reset();
+    geo.reset();
+    extras_.reset();
+    MapObjectPair* pair = pair_;
+    if (--pair->alive == 0)
+        delete pair;
+}
 
 // Every face of a map object with the cast that hands it out.
 struct FaceCast {
@@ -725,7 +770,8 @@ private:
         RETURN_HR_IF(E_INVALIDARG, word && !word->IsString());
         const LayerKind* kind = word ? FindKindOfText(Utf8(word)) : FindKind(group ? L"Group" : L"Feature");
         RETURN_HR_IF_NULL(E_INVALIDARG, kind);
-        layer = MapObject::New();
+        ComPtr<MapObject> definition;
+        MapObject::NewPair(layer, definition);
         layer->name = Text(entry[Member::Name]);
         RETURN_HR_IF(E_INVALIDARG, layer->name.empty() || layer->name.find(L'\0') != std::wstring::npos);
         layer->browseName = Text(entry[Member::DisplayName]);
@@ -736,7 +782,6 @@ private:
         const KindFaces& faces = kKindFaces[static_cast<std::size_t>(kind - kLayerKinds)];
         layer->faces = faces.layer;
 
-        auto definition = MapObject::New();
         definition->faces = faces.definition;
         definition->name = layer->name;
         RETURN_IF_FAILED(Fields(entry, *definition));

@@ -1,9 +1,10 @@
 // A project text read into map layers: the JSON forms a reader meets
-// (repeated keys, escaped strings, numbers of every kind) and the texts it
-// refuses.
+// (repeated keys, escaped strings, numbers of every kind), the texts it
+// refuses, and layers and definitions that end apart.
+#include "docmodel/CIMDefinitions.h"
 #include "geometry/IGeoDataset.h"
-#include "storefound/ITable.h"
 #include "oxbase/BString.h"
+#include "storefound/ITable.h"
 #include "viewfound/MapEngine.h"
 #include "viewfound/ProjectLayers.h"
 
@@ -99,6 +100,30 @@ TEST(ProjectLayersTextTest, TextsThatAreNoProjectAreRefused)
         std::vector<ComPtr<IDataset>> layers;
         EXPECT_EQ(row.status, viewfound::MapLayersFromText(row.text, L"", L"M", layers)) << row.text.size();
         EXPECT_TRUE(layers.empty());
+    }
+}
+
+// A layer and its definition outlive each other in either order, each
+// answering as before.
+TEST(ProjectLayersTextTest, ALayerAndItsDefinitionEndApart)
+{
+    for (const bool layerFirst : {true, false}) {
+        std::vector<ComPtr<IDataset>> layers;
+        ASSERT_EQ(S_OK, viewfound::MapLayersFromText(MapOf(LR"({"name": "Roads", "layerId": 7})"), L"", L"", layers));
+        ComPtr<IDataset> layer = layers.front();
+        layers.clear();
+        ComPtr<ICIMDefinition> definition;
+        ASSERT_EQ(S_OK, QueryAs<IMELayer>(layer.get())->get_Definition(definition.put()));
+        if (layerFirst) {
+            layer.reset();
+            BString name;
+            EXPECT_EQ(S_OK, definition->get_Name(name.put()));
+            EXPECT_EQ(L"Roads", name.view());
+        } else {
+            definition.reset();
+            EXPECT_EQ(L"Roads", NameOf(layer.get()));
+            EXPECT_EQ(7, IdOf(layer.get()));
+        }
     }
 }
 
