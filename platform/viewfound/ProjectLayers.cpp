@@ -350,8 +350,11 @@ public:
     }
 
     static ComPtr<MapObject> New() { return ComPtr<MapObject>::attach(new MapObject()); }
-    // A layer and its definition, made in one block.
+    // A layer and its definition, made in one block; the definition goes
+    // by the layer's name until either is renamed, so that the two keep
+    // one copy of it.
     static void NewPair(ComPtr<MapObject>& layer, ComPtr<MapObject>& definition);
+    const std::wstring& Name() const noexcept;
     template <class Face>
     static IUnknown* CastTo(MapObject* self)
     {
@@ -371,7 +374,7 @@ public:
 
     // IDataset (3 name, 4 full name, 5 browse name), ICIMDefinition and the
     // named faces
-    HRESULT get_Name(BSTR* text) override { return FieldDescription::Copy(name, text); }
+    HRESULT get_Name(BSTR* text) override { return FieldDescription::Copy(Name(), text); }
     HRESULT get_FullName(IName** fullName) override
     {
         CLEAR_OUT_OR_RETURN(fullName);
@@ -400,7 +403,7 @@ public:
     }
     HRESULT Delete() override { return E_NOTIMPL; }
     HRESULT Rename(BSTR) override { return E_NOTIMPL; }
-    HRESULT put_Name(BSTR text) override { return FieldDescription::Keep(text, name); }
+    HRESULT put_Name(BSTR text) override;
 
     // IMELayer
     HRESULT get_Definition(ICIMDefinition** held) override
@@ -546,6 +549,8 @@ private:
     // The block the object shares with its layer or definition; null for
     // an object of its own.
     struct MapObjectPair* pair_ = nullptr;
+    // A definition of a pair that goes by its layer's name.
+    bool layersName_ = false;
 };
 
 // A layer and its definition, which every layer has and which mostly go
@@ -563,8 +568,27 @@ void MapObject::NewPair(ComPtr<MapObject>& layer, ComPtr<MapObject>& definition)
     auto* pair = new MapObjectPair();
     pair->layer.pair_ = pair;
     pair->definition.pair_ = pair;
+    pair->definition.layersName_ = true;
     layer = ComPtr<MapObject>::attach(&pair->layer);
     definition = ComPtr<MapObject>::attach(&pair->definition);
+}
+
+const std::wstring& MapObject::Name() const noexcept
+{
+    return layersName_ ? pair_->layer.name : name;
+}
+
+HRESULT MapObject::put_Name(BSTR text)
+{
+    return kavo::Boundary([&]() -> HRESULT {
+        // A definition that goes by this layer's name keeps it as it was.
+        if (pair_ && this == &pair_->layer && pair_->definition.layersName_) {
+            pair_->definition.name = name;
+            pair_->definition.layersName_ = false;
+        }
+        layersName_ = false;
+        return FieldDescription::Keep(text, name);
+    });
 }
 
 void MapObject::End()
@@ -575,6 +599,7 @@ void MapObject::End()
     }
     // What the object holds goes now, as it would with an object of its
     // own; the layer's definition may end here too, before the block does.
+    // The name stays for a definition that goes by it.
     definition.reset();
     connection.reset();
     featureClass.reset();
@@ -783,7 +808,6 @@ private:
         layer->faces = faces.layer;
 
         definition->faces = faces.definition;
-        definition->name = layer->name;
         RETURN_IF_FAILED(Fields(entry, *definition));
         if (const ProjectNode* sublayers = entry[Member::Sublayers]; sublayers && sublayers->IsArray()) {
             const std::span<const ProjectNode> paths = sublayers->Items();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -124,6 +125,27 @@ TEST(ProjectLayersTextTest, ALayerAndItsDefinitionEndApart)
             EXPECT_EQ(L"Roads", NameOf(layer.get()));
             EXPECT_EQ(7, IdOf(layer.get()));
         }
+    }
+}
+
+// A definition renamed leaves its layer's name as it was, before and after
+// the layer ends.
+TEST(ProjectLayersTextTest, ADefinitionIsRenamedApartFromItsLayer)
+{
+    std::vector<ComPtr<IDataset>> layers;
+    ASSERT_EQ(S_OK, viewfound::MapLayersFromText(MapOf(LR"({"name": "Roads"}, {"name": "Rails"})"), L"", L"", layers));
+    ComPtr<ICIMDefinition> roads;
+    ComPtr<ICIMDefinition> rails;
+    ASSERT_EQ(S_OK, QueryAs<IMELayer>(layers[0].get())->get_Definition(roads.put()));
+    ASSERT_EQ(S_OK, QueryAs<IMELayer>(layers[1].get())->get_Definition(rails.put()));
+    BString renamed(L"Streets");
+    ASSERT_EQ(S_OK, roads->put_Name(renamed.get()));
+    EXPECT_EQ(L"Roads", NameOf(layers[0].get()));
+    layers.clear();
+    for (const auto& [definition, expected] : {std::pair{roads.get(), L"Streets"}, {rails.get(), L"Rails"}}) {
+        BString name;
+        ASSERT_EQ(S_OK, definition->get_Name(name.put()));
+        EXPECT_EQ(expected, name.view());
     }
 }
 
