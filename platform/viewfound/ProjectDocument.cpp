@@ -58,17 +58,14 @@ public:
     bool on_string(string_view s, std::size_t, error_code&)
     {
         const std::string_view text = Whole(s);
-        ProjectNode node;
-        node.kind = ProjectNode::Kind::String;
-        node.size = static_cast<std::uint32_t>(text.size());
+        ProjectNode node = Of(ProjectNode::Kind::String, text.size());
         node.text = text.data();
         return Push(node);
     }
     bool on_number_part(string_view, error_code&) { return true; }
     bool on_int64(std::int64_t value, string_view, error_code&)
     {
-        ProjectNode node;
-        node.kind = ProjectNode::Kind::Whole;
+        ProjectNode node = Of(ProjectNode::Kind::Whole);
         node.whole = value;
         return Push(node);
     }
@@ -76,8 +73,7 @@ public:
     bool on_double(double, string_view, error_code&) { return Push(Of(ProjectNode::Kind::Real)); }
     bool on_bool(bool value, error_code&)
     {
-        ProjectNode node;
-        node.kind = ProjectNode::Kind::Flag;
+        ProjectNode node = Of(ProjectNode::Kind::Flag);
         node.flag = value;
         return Push(node);
     }
@@ -94,10 +90,11 @@ private:
         std::size_t keys;
     };
 
-    static ProjectNode Of(ProjectNode::Kind kind)
+    static ProjectNode Of(ProjectNode::Kind kind, std::size_t size = 0)
     {
         ProjectNode node;
         node.kind = kind;
+        node.size = static_cast<std::uint32_t>(size);
         return node;
     }
     bool Push(const ProjectNode& node)
@@ -115,33 +112,35 @@ private:
     {
         return count ? static_cast<T*>(memory_.allocate(count * sizeof(T), alignof(T))) : nullptr;
     }
-    bool CloseArray()
+    // The innermost open array or object, closed: where its values start
+    // on the stack.
+    Frame Close()
     {
         const Frame frame = frames_.back();
         frames_.pop_back();
+        return frame;
+    }
+    bool CloseArray()
+    {
+        const Frame frame = Close();
         const std::size_t count = values_.size() - frame.values;
         ProjectNode* items = Block<ProjectNode>(count);
         std::uninitialized_copy(values_.begin() + static_cast<std::ptrdiff_t>(frame.values), values_.end(), items);
         values_.resize(frame.values);
-        ProjectNode node;
-        node.kind = ProjectNode::Kind::Array;
-        node.size = static_cast<std::uint32_t>(count);
+        ProjectNode node = Of(ProjectNode::Kind::Array, count);
         node.items = items;
         return Push(node);
     }
     bool CloseObject()
     {
-        const Frame frame = frames_.back();
-        frames_.pop_back();
+        const Frame frame = Close();
         const std::size_t count = values_.size() - frame.values;
         ProjectMember* members = Block<ProjectMember>(count);
         for (std::size_t i = 0; i < count; ++i)
             new (members + i) ProjectMember{keys_[frame.keys + i], values_[frame.values + i]};
         values_.resize(frame.values);
         keys_.resize(frame.keys);
-        ProjectNode node;
-        node.kind = ProjectNode::Kind::Object;
-        node.size = static_cast<std::uint32_t>(count);
+        ProjectNode node = Of(ProjectNode::Kind::Object, count);
         node.members = members;
         return Push(node);
     }
