@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 namespace {
 
@@ -108,27 +109,38 @@ char32_t PointAt(std::wstring_view text, std::size_t& i)
 
 bool IsCharacter(char32_t point) { return point <= 0x10FFFF && !IsSurrogate(point); }
 
-// Texts are mostly ASCII: a run of it is copied unit for unit, and i moves
-// past it.
-void CopyAsciiRun(std::wstring_view text, std::size_t& i, std::string& out)
+// Where a run of ASCII that starts at units[from] ends: eight units are
+// checked at a time, since texts are mostly ASCII.
+template <class Unit>
+std::size_t AsciiRunEnd(const Unit* units, std::size_t from, std::size_t size)
 {
-    std::size_t end = i;
-    while (end < text.size() && static_cast<std::uint32_t>(text[end]) < 0x80)
+    using Bits = std::make_unsigned_t<Unit>;
+    std::size_t end = from;
+    for (; end + 8 <= size; end += 8) {
+        Bits any = 0;
+        for (std::size_t k = 0; k < 8; ++k)
+            any |= static_cast<Bits>(units[end + k]);
+        if (any >= 0x80)
+            break;
+    }
+    while (end < size && static_cast<Bits>(units[end]) < 0x80)
         ++end;
-    out.append(end - i, '\0');
-    char* to = out.data() + out.size() - (end - i);
-    for (; i < end; ++i)
-        *to++ = static_cast<char>(text[i]);
+    return end;
 }
-void CopyAsciiRun(std::string_view bytes, std::size_t& i, std::wstring& out)
+
+// A run of ASCII is copied unit for unit, and i moves past it.
+template <class From, class Out>
+void CopyAsciiRun(std::basic_string_view<From> text, std::size_t& i, Out& out)
 {
-    std::size_t end = i;
-    while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80)
-        ++end;
-    out.append(end - i, L'\0');
-    wchar_t* to = out.data() + out.size() - (end - i);
-    for (; i < end; ++i)
-        *to++ = static_cast<wchar_t>(bytes[i]);
+    const std::size_t end = AsciiRunEnd(text.data(), i, text.size());
+    const std::size_t count = end - i;
+    const std::size_t at = out.size();
+    out.resize(at + count);
+    auto* to = out.data() + at;
+    const From* from = text.data() + i;
+    for (std::size_t k = 0; k < count; ++k)
+        to[k] = static_cast<typename Out::value_type>(from[k]);
+    i = end;
 }
 
 } // namespace

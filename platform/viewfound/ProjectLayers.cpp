@@ -1,5 +1,7 @@
 #include "viewfound/ProjectLayers.h"
 
+#include "ProjectDocument.h"
+
 #include "com/activation.h"
 #include "com/casefold.h"
 #include "com/errors.h"
@@ -25,8 +27,6 @@
 #include "viewfound/MapMemberFaces.h"
 #include "viewfound/Tavrin.h"
 
-#include <boost/json.hpp>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -37,6 +37,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -349,6 +350,11 @@ public:
     }
 
     static ComPtr<MapObject> New() { return ComPtr<MapObject>::attach(new MapObject()); }
+    // A layer and its definition, made in one block; the definition goes
+    // by the layer's name until either is renamed, so that the two keep
+    // one copy of it.
+    static void NewPair(ComPtr<MapObject>& layer, ComPtr<MapObject>& definition);
+    const std::wstring& Name() const noexcept;
     template <class Face>
     static IUnknown* CastTo(MapObject* self)
     {
@@ -362,13 +368,13 @@ public:
     {
         const ULONG left = --refs_;
         if (left == 0)
-            delete this;
+            End();
         return left;
     }
 
     // IDataset (3 name, 4 full name, 5 browse name), ICIMDefinition and the
     // named faces
-    HRESULT get_Name(BSTR* text) override { return FieldDescription::Copy(name, text); }
+    HRESULT get_Name(BSTR* text) override { return FieldDescription::Copy(Name(), text); }
     HRESULT get_FullName(IName** fullName) override
     {
         CLEAR_OUT_OR_RETURN(fullName);
@@ -397,7 +403,7 @@ public:
     }
     HRESULT Delete() override { return E_NOTIMPL; }
     HRESULT Rename(BSTR) override { return E_NOTIMPL; }
-    HRESULT put_Name(BSTR text) override { return FieldDescription::Keep(text, name); }
+    HRESULT put_Name(BSTR text) override;
 
     // IMELayer
     HRESULT get_Definition(ICIMDefinition** held) override
@@ -535,9 +541,74 @@ private:
         return S_OK;
     }
 
+    friend struct MapObjectPair;
+    void End();
+
     std::unique_ptr<MapObjectExtras> extras_;
     std::atomic<ULONG> refs_{1};
+    // The block the object shares with its layer or definition; null for
+    // an object of its own.
+    struct MapObjectPair* pair_ = nullptr;
+    // A definition of a pair that goes by its layer's name.
+    bool layersName_ = false;
 };
+
+// A layer and its definition, which every layer has and which mostly go
+// together, in one allocation: each keeps its own count and lets go of
+// what it holds when its count ends, and the block goes with the last of
+// the two.
+struct MapObjectPair {
+    MapObject layer;
+    MapObject definition;
+    std::atomic<int> alive{2};
+};
+
+void MapObject::NewPair(ComPtr<MapObject>& layer, ComPtr<MapObject>& definition)
+{
+    auto* pair = new MapObjectPair();
+    pair->layer.pair_ = pair;
+    pair->definition.pair_ = pair;
+    pair->definition.layersName_ = true;
+    layer = ComPtr<MapObject>::attach(&pair->layer);
+    definition = ComPtr<MapObject>::attach(&pair->definition);
+}
+
+const std::wstring& MapObject::Name() const noexcept
+{
+    return layersName_ ? pair_->layer.name : name;
+}
+
+HRESULT MapObject::put_Name(BSTR text)
+{
+    return kavo::Boundary([&]() -> HRESULT {
+        // A definition that goes by this layer's name keeps it as it was.
+        if (pair_ && this == &pair_->layer && pair_->definition.layersName_) {
+            pair_->definition.name = name;
+            pair_->definition.layersName_ = false;
+        }
+        layersName_ = false;
+        return FieldDescription::Keep(text, name);
+    });
+}
+
+void MapObject::End()
+{
+    if (!pair_) {
+        delete this;
+        return;
+    }
+    // What the object holds goes now, as it would with an object of its
+    // own; the layer's definition may end here too, before the block does.
+    // The name stays for a definition that goes by it.
+    definition.reset();
+    connection.reset();
+    featureClass.reset();
+    geo.reset();
+    extras_.reset();
+    MapObjectPair* pair = pair_;
+    if (--pair->alive == 0)
+        delete pair;
+}
 
 // Every face of a map object with the cast that hands it out.
 struct FaceCast {
@@ -661,27 +732,23 @@ static_assert(std::size(kMemberKeys) == static_cast<std::size_t>(Member::SourceK
 
 class EntryMembers {
 public:
-    explicit EntryMembers(const boost::json::object& entry)
+    explicit EntryMembers(const ProjectNode& entry)
     {
-        for (const boost::json::key_value_pair& member : entry) {
-            const std::string_view key(member.key().data(), member.key().size());
-            const auto known = std::find(std::begin(kMemberKeys), std::end(kMemberKeys), key);
-            if (known == std::end(kMemberKeys))
-                continue;
-            // The first of a key, as a search finds it.
-            const boost::json::value*& slot = found_[static_cast<std::size_t>(known - std::begin(kMemberKeys))];
-            if (!slot)
-                slot = &member.value();
+        for (const ProjectMember& member : entry.Members()) {
+            const auto known = std::find(std::begin(kMemberKeys), std::end(kMemberKeys), member.key);
+            // Of a key the text repeats, the last, as ProjectNode::Find takes it.
+            if (known != std::end(kMemberKeys))
+                found_[static_cast<std::size_t>(known - std::begin(kMemberKeys))] = &member.value;
         }
     }
     // The member's value; null when the entry has none.
-    const boost::json::value* operator[](Member member) const noexcept
+    const ProjectNode* operator[](Member member) const noexcept
     {
         return found_[static_cast<std::size_t>(member)];
     }
 
 private:
-    std::array<const boost::json::value*, std::size(kMemberKeys)> found_{};
+    std::array<const ProjectNode*, std::size(kMemberKeys)> found_{};
 };
 
 // What one read of a project keeps: the base folder and the workspaces
@@ -691,13 +758,13 @@ public:
     explicit Reader(std::wstring_view baseFolder) : base_(baseFolder) {}
 
     // The layers of the list, each held by its identity face.
-    HRESULT Layers(const boost::json::value& list, const std::wstring& parentPath, int depth,
+    HRESULT Layers(const ProjectNode& list, const std::wstring& parentPath, int depth,
                    std::vector<ComPtr<IDataset>>& layers)
     {
-        if (!list.is_array() || depth > kMaxProjectLayerDepth)
-            return list.is_null() || list.is_array() ? S_OK : E_INVALIDARG;
-        layers.reserve(layers.size() + list.as_array().size());
-        for (const boost::json::value& entry : list.as_array()) {
+        if (!list.IsArray() || depth > kMaxProjectLayerDepth)
+            return list.IsNull() || list.IsArray() ? S_OK : E_INVALIDARG;
+        layers.reserve(layers.size() + list.size);
+        for (const ProjectNode& entry : list.Items()) {
             ComPtr<MapObject> layer;
             RETURN_IF_FAILED(Layer(entry, parentPath, depth, layer));
             layers.push_back(ComPtr<IDataset>::attach(layer.detach()));
@@ -707,77 +774,66 @@ public:
 
 private:
     // A member's text as the project holds it (UTF-8); empty for none.
-    static std::string_view Utf8(const boost::json::value* found)
+    static std::string_view Utf8(const ProjectNode* found) { return found ? found->Text() : std::string_view(); }
+    static std::wstring Text(const ProjectNode* found) { return WideFromUtf8(Utf8(found)); }
+    static std::wstring Text(const ProjectNode& entry, std::string_view key) { return Text(entry.Find(key)); }
+    static bool Flag(const ProjectNode& entry, std::string_view key, bool fallback)
     {
-        if (!found || !found->is_string())
-            return {};
-        const boost::json::string& text = found->as_string();
-        return std::string_view(text.data(), text.size());
-    }
-    static std::wstring Text(const boost::json::value* found) { return WideFromUtf8(Utf8(found)); }
-    static std::wstring Text(const boost::json::object& entry, const char* key)
-    {
-        return Text(entry.if_contains(key));
-    }
-    static bool Flag(const boost::json::object& entry, const char* key, bool fallback)
-    {
-        const boost::json::value* found = entry.if_contains(key);
-        return found && found->is_bool() ? found->as_bool() : fallback;
+        const ProjectNode* found = entry.Find(key);
+        return found && found->IsFlag() ? found->flag : fallback;
     }
 
-    HRESULT Layer(const boost::json::value& value, const std::wstring& parentPath, int depth,
-                  ComPtr<MapObject>& layer)
+    HRESULT Layer(const ProjectNode& value, const std::wstring& parentPath, int depth, ComPtr<MapObject>& layer)
     {
-        RETURN_HR_IF(E_INVALIDARG, !value.is_object());
-        const EntryMembers entry(value.as_object());
+        RETURN_HR_IF(E_INVALIDARG, !value.IsObject());
+        const EntryMembers entry(value);
         bool group = false;
         RETURN_IF_FAILED(MemberKind(entry, group));
         // The layer's own kind word; a group without one is a plain group,
         // any other member a plain feature layer.
-        const boost::json::value* word = entry[Member::LayerKind];
-        RETURN_HR_IF(E_INVALIDARG, word && !word->is_string());
+        const ProjectNode* word = entry[Member::LayerKind];
+        RETURN_HR_IF(E_INVALIDARG, word && !word->IsString());
         const LayerKind* kind = word ? FindKindOfText(Utf8(word)) : FindKind(group ? L"Group" : L"Feature");
         RETURN_HR_IF_NULL(E_INVALIDARG, kind);
-        layer = MapObject::New();
+        ComPtr<MapObject> definition;
+        MapObject::NewPair(layer, definition);
         layer->name = Text(entry[Member::Name]);
         RETURN_HR_IF(E_INVALIDARG, layer->name.empty() || layer->name.find(L'\0') != std::wstring::npos);
         layer->browseName = Text(entry[Member::DisplayName]);
         if (!parentPath.empty())
             layer->layerPath = parentPath + L"\\" + layer->name;
-        if (const boost::json::value* id = entry[Member::LayerId]; id && id->is_int64())
-            layer->layerId = static_cast<LONG>(id->as_int64());
+        if (const ProjectNode* id = entry[Member::LayerId]; id && id->IsWhole())
+            layer->layerId = static_cast<LONG>(id->whole);
         const KindFaces& faces = kKindFaces[static_cast<std::size_t>(kind - kLayerKinds)];
         layer->faces = faces.layer;
 
-        auto definition = MapObject::New();
         definition->faces = faces.definition;
-        definition->name = layer->name;
         RETURN_IF_FAILED(Fields(entry, *definition));
-        if (const boost::json::value* sublayers = entry[Member::Sublayers]; sublayers && sublayers->is_array()) {
-            const auto& paths = sublayers->as_array();
-            if (!paths.empty() && paths[0].is_string())
-                definition->More().firstSublayer = WideFromUtf8(std::string_view(paths[0].as_string()));
-            if (paths.size() > 1 && paths[1].is_string())
-                definition->More().secondSublayer = WideFromUtf8(std::string_view(paths[1].as_string()));
+        if (const ProjectNode* sublayers = entry[Member::Sublayers]; sublayers && sublayers->IsArray()) {
+            const std::span<const ProjectNode> paths = sublayers->Items();
+            if (!paths.empty() && paths[0].IsString())
+                definition->More().firstSublayer = WideFromUtf8(paths[0].Text());
+            if (paths.size() > 1 && paths[1].IsString())
+                definition->More().secondSublayer = WideFromUtf8(paths[1].Text());
         }
         RETURN_IF_FAILED(Selection(entry, *layer));
         OpenData(Utf8(entry[Member::Data]), *kind, *layer, *definition);
         layer->connection = definition->connection;
         // A definition whose entry tells the kind of its data source holds
         // that source's table.
-        if (const boost::json::value* source = entry[Member::SourceKind]) {
-            RETURN_HR_IF(E_INVALIDARG, !source->is_int64());
-            definition->More().sourceKind = static_cast<LONG>(source->as_int64());
+        if (const ProjectNode* source = entry[Member::SourceKind]) {
+            RETURN_HR_IF(E_INVALIDARG, !source->IsWhole());
+            definition->More().sourceKind = static_cast<LONG>(source->whole);
             definition->More().sourceTable = layer->featureClass;
             definition->faces.insert(IStandaloneTable::iid);
         }
         layer->definition = ComPtr<IUnknown>(definition->Identity());
 
-        if (const boost::json::value* children = entry[Member::Layers]) {
+        if (const ProjectNode* children = entry[Member::Layers]) {
             // Only a group member holds child layers, as the document model reads it.
-            RETURN_HR_IF(E_INVALIDARG, !group && children->is_array() && !children->as_array().empty());
+            RETURN_HR_IF(E_INVALIDARG, !group && children->IsArray() && children->size != 0);
             RETURN_IF_FAILED(Layers(*children, layer->LayerPath(), depth + 1, layer->More().children));
-            if (children->is_array())
+            if (children->IsArray())
                 layer->faces.insert(IMELayerContainer::iid);
         }
         return S_OK;
@@ -788,12 +844,12 @@ private:
     static HRESULT MemberKind(const EntryMembers& entry, bool& group)
     {
         group = false;
-        const boost::json::value* word = entry[Member::Kind];
+        const ProjectNode* word = entry[Member::Kind];
         if (!word)
             return S_OK;
-        RETURN_HR_IF(E_INVALIDARG, !word->is_string());
-        group = word->as_string() == "group";
-        RETURN_HR_IF(E_INVALIDARG, !group && word->as_string() != "layer");
+        RETURN_HR_IF(E_INVALIDARG, !word->IsString());
+        group = word->Text() == "group";
+        RETURN_HR_IF(E_INVALIDARG, !group && word->Text() != "layer");
         return S_OK;
     }
 
@@ -802,16 +858,16 @@ private:
     // answer its face.
     static HRESULT Selection(const EntryMembers& entry, MapObject& layer)
     {
-        if (const boost::json::value* ids = entry[Member::Selection]) {
-            RETURN_HR_IF(E_INVALIDARG, !ids->is_array());
-            for (const boost::json::value& id : ids->as_array()) {
-                RETURN_HR_IF(E_INVALIDARG, !id.is_int64() || id.as_int64() < INT32_MIN || id.as_int64() > INT32_MAX);
-                layer.More().selection.push_back(static_cast<LONG>(id.as_int64()));
+        if (const ProjectNode* ids = entry[Member::Selection]) {
+            RETURN_HR_IF(E_INVALIDARG, !ids->IsArray());
+            for (const ProjectNode& id : ids->Items()) {
+                RETURN_HR_IF(E_INVALIDARG, !id.IsWhole() || id.whole < INT32_MIN || id.whole > INT32_MAX);
+                layer.More().selection.push_back(static_cast<LONG>(id.whole));
             }
             layer.faces.insert(IMEMemberSelection::iid);
         }
-        if (const boost::json::value* query = entry[Member::DefinitionQuery]) {
-            RETURN_HR_IF(E_INVALIDARG, !query->is_string());
+        if (const ProjectNode* query = entry[Member::DefinitionQuery]) {
+            RETURN_HR_IF(E_INVALIDARG, !query->IsString());
             layer.More().definitionQuery = Text(query);
             layer.faces.insert(IMemberQueryDefinition::iid);
         }
@@ -820,14 +876,13 @@ private:
 
     static HRESULT Fields(const EntryMembers& entry, MapObject& definition)
     {
-        const boost::json::value* fields = entry[Member::Fields];
-        if (!fields || !fields->is_array())
+        const ProjectNode* fields = entry[Member::Fields];
+        if (!fields || !fields->IsArray())
             return S_OK;
         RETURN_IF_FAILED(CoCreateInstance(CLSID_ArrayObject, nullptr, CLSCTX_INPROC_SERVER, IArray::iid,
                                           definition.More().descriptions.put_void()));
-        for (const boost::json::value& field : fields->as_array()) {
-            RETURN_HR_IF(E_INVALIDARG, !field.is_object());
-            const boost::json::object& description = field.as_object();
+        for (const ProjectNode& description : fields->Items()) {
+            RETURN_HR_IF(E_INVALIDARG, !description.IsObject());
             auto made = ComPtr<ICIMFieldDescription>::attach(new FieldDescription(
                 Text(description, "name"), Text(description, "alias"), Flag(description, "visible", true),
                 Flag(description, "ratio", false)));
@@ -957,28 +1012,6 @@ private:
     std::map<std::string, DataPlace, std::less<>> places_;
 };
 
-// The size of the first block of a project document's memory: about what
-// the document of a text of that length takes, so that one block mostly
-// holds it, given back whole when the read ends instead of a series of
-// growing blocks.
-std::size_t DocumentBlockSize(std::wstring_view text)
-{
-    return std::clamp(text.size() * 4, std::size_t{1024}, kMaxProjectBytes);
-}
-
-// The project's document, its nodes kept in the memory given (the
-// project's own, so that it takes them over without a copy): blocks for
-// the whole document, given back at once, since it lives only while its
-// layers are read.
-HRESULT ParseProject(std::wstring_view text, boost::json::monotonic_resource& memory, boost::json::object& project)
-{
-    boost::system::error_code error;
-    boost::json::value parsed = boost::json::parse(Utf8FromWide(text), error, &memory);
-    RETURN_HR_IF(E_INVALIDARG, error || !parsed.is_object());
-    project = std::move(parsed.as_object());
-    return S_OK;
-}
-
 HRESULT ReadProjectText(std::wstring_view projectPath, std::wstring& text)
 {
     std::string bytes;
@@ -994,22 +1027,20 @@ HRESULT MapLayersFromText(std::wstring_view text, std::wstring_view baseFolder, 
 {
     layers.clear();
     return kavo::Boundary([&]() -> HRESULT {
-        boost::json::monotonic_resource memory(DocumentBlockSize(text));
-        boost::json::object project(&memory);
-        RETURN_IF_FAILED(ParseProject(text, memory, project));
-        const boost::json::value* maps = project.if_contains("maps");
-        RETURN_HR_IF(E_FAIL, !maps || !maps->is_array());
-        for (const boost::json::value& map : maps->as_array()) {
-            if (!map.is_object())
+        ProjectDocument project;
+        RETURN_IF_FAILED(project.Read(text));
+        const ProjectNode* maps = project.Root().Find("maps");
+        RETURN_HR_IF(E_FAIL, !maps || !maps->IsArray());
+        for (const ProjectNode& map : maps->Items()) {
+            if (!map.IsObject())
                 continue;
-            const boost::json::value* name = map.as_object().if_contains("name");
-            const std::wstring mapText =
-                name && name->is_string() ? WideFromUtf8(std::string_view(name->as_string())) : std::wstring();
+            const ProjectNode* name = map.Find("name");
+            const std::wstring mapText = name ? WideFromUtf8(name->Text()) : std::wstring();
             if (!mapName.empty() && !kavo::EqualsNoCase(mapText, mapName))
                 continue;
             Reader reader(baseFolder);
             std::vector<ComPtr<IDataset>> read;
-            const boost::json::value* list = map.as_object().if_contains("layers");
+            const ProjectNode* list = map.Find("layers");
             if (list)
                 RETURN_IF_FAILED(reader.Layers(*list, std::wstring(), 0, read));
             layers = std::move(read);
@@ -1037,16 +1068,14 @@ HRESULT MapNamesOfProject(std::wstring_view projectPath, std::vector<std::wstrin
     return kavo::Boundary([&]() -> HRESULT {
         std::wstring text;
         RETURN_IF_FAILED(ReadProjectText(projectPath, text));
-        boost::json::monotonic_resource memory(DocumentBlockSize(text));
-        boost::json::object project(&memory);
-        RETURN_IF_FAILED(ParseProject(text, memory, project));
-        const boost::json::value* maps = project.if_contains("maps");
-        if (!maps || !maps->is_array())
+        ProjectDocument project;
+        RETURN_IF_FAILED(project.Read(text));
+        const ProjectNode* maps = project.Root().Find("maps");
+        if (!maps || !maps->IsArray())
             return S_OK;
-        for (const boost::json::value& map : maps->as_array())
-            if (map.is_object())
-                if (const boost::json::value* name = map.as_object().if_contains("name"); name && name->is_string())
-                    names.push_back(WideFromUtf8(std::string_view(name->as_string())));
+        for (const ProjectNode& map : maps->Items())
+            if (const ProjectNode* name = map.Find("name"); name && name->IsString())
+                names.push_back(WideFromUtf8(name->Text()));
         return S_OK;
     });
 }

@@ -1,0 +1,152 @@
+// A project text read into map layers: the JSON forms a reader meets
+// (repeated keys, escaped strings, numbers of every kind), the texts it
+// refuses, and layers and definitions that end apart.
+#include "docmodel/CIMDefinitions.h"
+#include "geometry/IGeoDataset.h"
+#include "oxbase/BString.h"
+#include "storefound/ITable.h"
+#include "viewfound/MapEngine.h"
+#include "viewfound/ProjectLayers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::wstring MapOf(const std::wstring& members)
+{
+    return LR"({"maps": [{"name": "M", "layers": [)" + members + L"]}]}";
+}
+
+std::wstring NameOf(IDataset* layer)
+{
+    BString name;
+    layer->get_Name(name.put());
+    return std::wstring(name.view());
+}
+
+LONG IdOf(IDataset* layer)
+{
+    LONG id = -1;
+    if (auto mapLayer = QueryAs<IMELayer>(layer))
+        mapLayer->get_LayerID(&id);
+    return id;
+}
+
+TEST(ProjectLayersTextTest, RepeatedKeysKeepTheLastAndEscapedTextsComeWhole)
+{
+    std::vector<ComPtr<IDataset>> layers;
+    ASSERT_EQ(S_OK, viewfound::MapLayersFromText(
+                        MapOf(LR"({"name": "First", "layerId": 1, "name": "Last", "layerId": 2},
+                                  {"na\u006De": "La\u0079er \"q\" \\ \u00e9", "layerId": 3},
+                                  {"name": "Big", "layerId": 9223372036854775808},
+                                  {"name": "Real", "layerId": 4.0},
+                                  {"name": "Minus", "layerId": -5})"),
+                        L"", L"", layers));
+    ASSERT_EQ(5u, layers.size());
+    const struct {
+        const wchar_t* name;
+        LONG id;
+    } expected[] = {{L"Last", 2}, {L"Layer \"q\" \\ \u00e9", 3}, {L"Big", 0}, {L"Real", 0}, {L"Minus", -5}};
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        EXPECT_EQ(expected[i].name, NameOf(layers[i].get()));
+        EXPECT_EQ(expected[i].id, IdOf(layers[i].get())) << i;
+    }
+
+    // The last of a repeated map list is the one read, and the map found by
+    // the last of its names.
+    ASSERT_EQ(S_OK, viewfound::MapLayersFromText(LR"({"maps": [], "maps": [{"name": "X", "name": "Y",
+                                                     "layers": [{"name": "A"}], "layers": [{"name": "B"}]}]})",
+                                                 L"", L"Y", layers));
+    ASSERT_EQ(1u, layers.size());
+    EXPECT_EQ(L"B", NameOf(layers[0].get()));
+    // Names with escapes, each gathered from the parts the parser hands, in
+    // a longer text.
+    std::wstring many;
+    for (int i = 0; i < 300; ++i)
+        many += (i ? L"," : L"") + std::wstring(LR"({"name": "L\u0061yer)") + std::to_wstring(i) + L"\"}";
+    ASSERT_EQ(S_OK, viewfound::MapLayersFromText(MapOf(many), L"", L"", layers));
+    ASSERT_EQ(300u, layers.size());
+    EXPECT_EQ(L"Layer299", NameOf(layers[299].get()));
+}
+
+TEST(ProjectLayersTextTest, TextsThatAreNoProjectAreRefused)
+{
+    std::wstring deep = L"1";
+    for (int i = 0; i < 40; ++i)
+        deep = L"[" + deep + L"]";
+    const struct {
+        std::wstring text;
+        HRESULT status;
+    } rows[] = {
+        {L"", E_INVALIDARG},
+        {L"[]", E_INVALIDARG},
+        {L"\"maps\"", E_INVALIDARG},
+        {MapOf(LR"({"name": "A"})") + L" x", E_INVALIDARG},
+        {L"/* note */" + MapOf(LR"({"name": "A"})"), E_INVALIDARG},
+        {MapOf(LR"({"name": "A"})").substr(0, 30), E_INVALIDARG},
+        {MapOf(LR"({"name": "A", "extra": )" + deep + L"}"), E_INVALIDARG},
+        {MapOf(LR"({"name": "A", "selection": [1.0]})"), E_INVALIDARG},
+        {MapOf(LR"({"name": "A", "selection": [2147483648]})"), E_INVALIDARG},
+        {MapOf(LR"({"name": "A", "sourceKind": "1"})"), E_INVALIDARG},
+        {MapOf(LR"({"name": 5})"), E_INVALIDARG},
+        {L"{}", E_FAIL},
+        {LR"({"maps": {"name": "M"}})", E_FAIL},
+        {LR"({"maps": [{"name": "M"}]})", S_OK},
+    };
+    for (const auto& row : rows) {
+        std::vector<ComPtr<IDataset>> layers;
+        EXPECT_EQ(row.status, viewfound::MapLayersFromText(row.text, L"", L"M", layers)) << row.text.size();
+        EXPECT_TRUE(layers.empty());
+    }
+}
+
+// A layer and its definition outlive each other in either order, each
+// answering as before.
+TEST(ProjectLayersTextTest, ALayerAndItsDefinitionEndApart)
+{
+    for (const bool layerFirst : {true, false}) {
+        std::vector<ComPtr<IDataset>> layers;
+        ASSERT_EQ(S_OK, viewfound::MapLayersFromText(MapOf(LR"({"name": "Roads", "layerId": 7})"), L"", L"", layers));
+        ComPtr<IDataset> layer = layers.front();
+        layers.clear();
+        ComPtr<ICIMDefinition> definition;
+        ASSERT_EQ(S_OK, QueryAs<IMELayer>(layer.get())->get_Definition(definition.put()));
+        if (layerFirst) {
+            layer.reset();
+            BString name;
+            EXPECT_EQ(S_OK, definition->get_Name(name.put()));
+            EXPECT_EQ(L"Roads", name.view());
+        } else {
+            definition.reset();
+            EXPECT_EQ(L"Roads", NameOf(layer.get()));
+            EXPECT_EQ(7, IdOf(layer.get()));
+        }
+    }
+}
+
+// A definition renamed leaves its layer's name as it was, before and after
+// the layer ends.
+TEST(ProjectLayersTextTest, ADefinitionIsRenamedApartFromItsLayer)
+{
+    std::vector<ComPtr<IDataset>> layers;
+    ASSERT_EQ(S_OK, viewfound::MapLayersFromText(MapOf(LR"({"name": "Roads"}, {"name": "Rails"})"), L"", L"", layers));
+    ComPtr<ICIMDefinition> roads;
+    ComPtr<ICIMDefinition> rails;
+    ASSERT_EQ(S_OK, QueryAs<IMELayer>(layers[0].get())->get_Definition(roads.put()));
+    ASSERT_EQ(S_OK, QueryAs<IMELayer>(layers[1].get())->get_Definition(rails.put()));
+    BString renamed(L"Streets");
+    ASSERT_EQ(S_OK, roads->put_Name(renamed.get()));
+    EXPECT_EQ(L"Roads", NameOf(layers[0].get()));
+    layers.clear();
+    for (const auto& [definition, expected] : {std::pair{roads.get(), L"Streets"}, {rails.get(), L"Rails"}}) {
+        BString name;
+        ASSERT_EQ(S_OK, definition->get_Name(name.put()));
+        EXPECT_EQ(expected, name.view());
+    }
+}
+
+} // namespace
