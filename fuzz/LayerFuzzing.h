@@ -115,10 +115,13 @@ inline bool KeepsWhatItDoesNotWrite(const kavo::LayerKind& kind) { return &kind 
 
 // The catalog and subtype layers read no children from an empty value's
 // XML (they keep the ones they hold): the XML copy of an empty one that
-// holds children is read back without them.
-inline bool SkipsChildrenWhenEmpty(const kavo::LayerKind& kind)
+// holds children, at any depth, is read back without them.
+inline bool SkipsChildrenWhenEmpty(IUnknown* layer)
 {
-    return &kind == &kavo::kGPCatalogLayerKind || &kind == &kavo::kGPSubtypeLayerKind;
+    CLSID clsid{};
+    const auto persist = QueryAs<IPersist>(layer);
+    return persist && persist->GetClassID(&clsid) == S_OK &&
+           (clsid == kavo::CLSID_GPCatalogLayer || clsid == kavo::CLSID_GPSubtypeLayer);
 }
 
 // The map-member composite layers pass a failing child's stream status on as

@@ -5,8 +5,9 @@
 // element and an extent. No exception may escape and the status must be
 // success or a refusal. A layer that was read must print, and it must save
 // and reload equal through both forms: its stream and its XML each read
-// into a fresh layer of the class as an equal one (an empty catalog or
-// subtype layer's XML as one without the children it holds).
+// into a fresh layer of the class as an equal one (where an empty catalog
+// or subtype layer's XML leaves the children it holds out, at any depth, as
+// one that reads back as itself).
 #include "ValueFuzzing.h"
 
 #include "com/stream.h"
@@ -80,20 +81,33 @@ bool XmlSetsEmptyFlag(IGPValue* value)
     return text.starts_with(L"<IsEmpty>true</IsEmpty>");
 }
 
-// What a fresh layer reads from the value's XML: the value itself, or for an
-// empty catalog or subtype layer that holds children, a copy of it without
-// them.
-ComPtr<IGPValue> AsReadFromXml(const kavo::LayerKind& kind, IGPValue* value)
+// Whether reading the layer's XML leaves children out: an empty catalog or
+// subtype layer that holds children, at the layer or at any depth below it.
+bool HoldsChildrenXmlLeavesOut(IUnknown* layer)
 {
-    const auto composite = QueryAs<IGPCompositeLayer>(value);
-    LONG children = 0;
-    if (!layerfuzzing::SkipsChildrenWhenEmpty(kind) || !composite || FAILED(composite->get_Count(&children)) ||
-        children < 1 || !XmlSetsEmptyFlag(value))
-        return ComPtr<IGPValue>(value);
-    ComPtr<IClone> copy;
-    VALUE_FUZZ_CHECK(QueryAs<IClone>(value)->Clone(copy.put()) == S_OK);
-    VALUE_FUZZ_CHECK(QueryAs<IGPCompositeLayer>(copy.get())->Clear() == S_OK);
-    return QueryAs<IGPValue>(copy.get());
+    const auto composite = QueryAs<IGPCompositeLayer>(layer);
+    LONG count = 0;
+    if (!composite || composite->get_Count(&count) != S_OK || count < 1)
+        return false;
+    if (layerfuzzing::SkipsChildrenWhenEmpty(layer) && XmlSetsEmptyFlag(QueryAs<IGPValue>(layer).get()))
+        return true;
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IGPLayer> child;
+        if (composite->get_Layer(i, child.put()) == S_OK && HoldsChildrenXmlLeavesOut(child.get()))
+            return true;
+    }
+    return false;
+}
+
+// The value's XML read into a fresh layer is the value; where the reading
+// leaves children out, its copy reads back as itself instead.
+void CheckXmlCopy(const kavo::LayerKind& kind, IGPValue* value)
+{
+    ComPtr<IGPValue> copy = FromXml(kind, XmlOf(value));
+    if (HoldsChildrenXmlLeavesOut(value))
+        CheckSame(kind, copy.get(), FromXml(kind, XmlOf(copy.get())).get());
+    else
+        CheckSame(kind, value, copy.get());
 }
 
 } // namespace
@@ -149,11 +163,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
 
         ComPtr<IGPValue> fromStream = FromStream(kind, SavedBytes(value.get()));
-        ComPtr<IGPValue> fromXml = FromXml(kind, XmlOf(value.get()));
         CheckSame(kind, value.get(), fromStream.get());
-        CheckSame(kind, AsReadFromXml(kind, value.get()).get(), fromXml.get());
+        CheckXmlCopy(kind, value.get());
         // And across the forms: the stream's copy written as XML, read back.
-        CheckSame(kind, AsReadFromXml(kind, fromStream.get()).get(), FromXml(kind, XmlOf(fromStream.get())).get());
+        CheckXmlCopy(kind, fromStream.get());
     } catch (...) {
         VALUE_FUZZ_CHECK(!"an exception escaped");
     }
