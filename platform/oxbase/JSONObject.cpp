@@ -1,7 +1,7 @@
 // The JSON object on Boost.JSON.
 #include "oxbase/JSONObject.h"
 
-#include "JSONTokens.h"
+#include "oxbase/JSONTokens.h"
 
 #include "oxbase/JSONReader.h"
 

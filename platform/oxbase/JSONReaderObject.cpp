@@ -2,7 +2,7 @@
 // (oxbase/JSONTokens), then walked by position; marks are token positions.
 #include "oxbase/JSONReader.h"
 
-#include "JSONTokens.h"
+#include "oxbase/JSONTokens.h"
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"

@@ -1,4 +1,4 @@
-#include "JSONTokens.h"
+#include "oxbase/JSONTokens.h"
 
 #include "com/errors.h"
 #include "com/utf8.h"

@@ -2,7 +2,7 @@
 // texts pass its parser as exactly one value before they are put in.
 #include "oxbase/JSONWriter.h"
 
-#include "JSONTokens.h"
+#include "oxbase/JSONTokens.h"
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"

@@ -1,10 +1,10 @@
 // A project file's JSON document as the map reader walks it: a small tree
-// built in one pass of Boost.JSON's basic_parser, its nodes in blocks of
-// the document's own, its strings views of the text wherever the text
-// holds them as they stand.
+// built from the platform's JSON tokens, its nodes in blocks of the
+// document's own, its strings views of the tokens' text.
 #pragma once
 
 #include "com/types.h"
+#include "oxbase/JSONTokens.h"
 
 #include <cstdint>
 #include <memory_resource>
@@ -80,7 +80,7 @@ public:
     const ProjectNode& Root() const noexcept { return root_; }
 
 private:
-    std::string utf8_;
+    platform::jsontext::TokenList tokens_;
     std::optional<std::pmr::monotonic_buffer_resource> memory_;
     ProjectNode root_;
 };
