@@ -21,7 +21,6 @@
 
 struct IClone;
 struct IDataElement;
-struct IDataElementBuilder;
 struct IDEGeoDataset;
 struct IEnvelope;
 struct ISpatialReference;
@@ -51,9 +50,6 @@ struct FeatureClassParts {
     ComPtr<IDEGeoDataset> elementGeo;
     ComPtr<IEnvelope> elementExtent;
     ComPtr<ISpatialReference> elementReference;
-    // The builder that filled the element, kept for the layers to fill and
-    // copy theirs with (it holds no state of its own).
-    ComPtr<IDataElementBuilder> builder;
 };
 
 // What the parts were built from: the table's serial number and

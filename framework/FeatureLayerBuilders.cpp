@@ -228,7 +228,6 @@ std::shared_ptr<const FeatureClassParts> PartsOf(const LayerBuild& build, IUnkno
         ComPtr<IDEBrowseOptions> options = FeatureOptions(light);
         builder->FillDataElement(dataset.get(), options.get(), element.get());
         parts->element = std::move(element);
-        parts->builder = std::move(builder);
         parts->elementClone = QueryAs<IClone>(parts->element.get());
         parts->elementGeo = QueryAs<IDEGeoDataset>(parts->element.get());
         if (parts->elementGeo) {
@@ -365,7 +364,7 @@ HRESULT MakeFeatureLayerValue(const LayerBuild& build, IUnknown* layer, const CL
     if (!element)
         element = NewElement(*parts->elementClass);
     if (dataset && element) {
-        ComPtr<IDataElementBuilder> builder = parts->builder ? parts->builder : NewElementBuilder();
+        ComPtr<IDataElementBuilder> builder = NewElementBuilder();
         if (builder) {
             if (!copied) {
                 ComPtr<IDEBrowseOptions> options = FeatureOptions(light);
