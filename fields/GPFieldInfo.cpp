@@ -668,10 +668,7 @@ HRESULT GPFieldInfo::Clone(IClone** copy)
     CLEAR_OUT_OR_RETURN(copy);
     return Boundary([&]() -> HRESULT {
         auto* made = new GPFieldInfo(nullptr);
-        made->entries_.ShareFrom(entries_);
-        if (made->entries_.Count() > 0)
-            made->SetModified();
-        HRESULT status = made->GPValue::Assign(static_cast<IClone*>(static_cast<GPValue*>(this)));
+        HRESULT status = made->Assign(static_cast<IClone*>(static_cast<GPValue*>(this)));
         if (SUCCEEDED(status))
             status = made->QueryInterface(IClone::iid, reinterpret_cast<void**>(copy));
         if (FAILED(status)) {
