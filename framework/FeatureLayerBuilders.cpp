@@ -245,12 +245,11 @@ std::shared_ptr<const FeatureClassParts> PartsOf(const LayerBuild& build, IUnkno
 // The class's field info attached to the value: without a display table
 // the value shares the class's, which it copies at its first ask; else the
 // layer's own copy with the display table's descriptions over it.
-void AttachFieldInfo(IGPLayer* value, const FeatureClassParts& parts, ICIMDisplayTableDefinition* displayTable,
-                     FieldInfoRule rule)
+void AttachFieldInfo(IGPLayer* value, IGPFeatureLayerFill* fill, const FeatureClassParts& parts,
+                     ICIMDisplayTableDefinition* displayTable, FieldInfoRule rule)
 {
-    if (!displayTable && parts.fieldInfo)
-        if (auto fill = QueryAs<IGPFeatureLayerFill>(value); fill && SUCCEEDED(fill->ShareFieldInfo(parts.fieldInfo.get())))
-            return;
+    if (!displayTable && parts.fieldInfo && fill && SUCCEEDED(fill->ShareFieldInfo(parts.fieldInfo.get())))
+        return;
     ComPtr<IGPFieldInfo> info;
     ComPtr<IClone> copy;
     if (parts.fieldInfoClone && SUCCEEDED(parts.fieldInfoClone->Clone(copy.put())) && copy)
@@ -357,14 +356,15 @@ HRESULT MakeFeatureLayerValue(const LayerBuild& build, IUnknown* layer, const CL
     ComPtr<IGPLayer> made;
     RETURN_IF_FAILED(NewValue(valueClass, made));
     HandOver(made.get(), value);
-    GiveNameString(made.get(), std::move(name));
+    auto fill = QueryAs<IGPFeatureLayerFill>(made.get());
+    GiveNameString(made.get(), fill.get(), std::move(name));
     made->putref_LayerDefinition(definition);
     const bool light = LightMode(build);
     const std::shared_ptr<const FeatureClassParts> parts = PartsOf(build, featureClass, light);
     ComPtr<ICIMDisplayTableDefinition> displayTable;
     if (!light) {
         displayTable = DisplayTableOf(definition);
-        AttachFieldInfo(made.get(), *parts, displayTable.get(), FieldInfoRule::KeepRequired);
+        AttachFieldInfo(made.get(), fill.get(), *parts, displayTable.get(), FieldInfoRule::KeepRequired);
     }
     auto dataset = QueryAs<IDataset>(featureClass);
     ComPtr<IDataElement> element = dataset ? CopyOfPartsElement(*parts) : nullptr;
@@ -456,7 +456,8 @@ HRESULT MakeRasterCatalogLayerValue(const LayerBuild& build, IUnknown* layer, co
     made->put_NameString(name.get());
     // The field info in every mode, as the display table describes it.
     ComPtr<ICIMDisplayTableDefinition> displayTable = DisplayTableOf(DefinitionOf(layer).get());
-    AttachFieldInfo(made.get(), *PartsOf(build, featureClass.get(), LightMode(build)), displayTable.get(),
+    AttachFieldInfo(made.get(), QueryAs<IGPFeatureLayerFill>(made.get()).get(),
+                    *PartsOf(build, featureClass.get(), LightMode(build)), displayTable.get(),
                     FieldInfoRule::AsDescribed);
     ComPtr<IDEBrowseOptions> options = StandardOptions(LightMode(build));
     ComPtr<IDataElementBuilder> builder = ElementBuilderOf(build);
@@ -506,7 +507,8 @@ HRESULT MakeSceneServiceLayerValue(const LayerBuild& build, IUnknown* layer, con
     const bool light = LightMode(build);
     const std::shared_ptr<const FeatureClassParts> parts = PartsOf(build, featureClass.get(), light);
     if (!light)
-        AttachFieldInfo(made.get(), *parts, displayTable.get(), FieldInfoRule::KeepRequired);
+        AttachFieldInfo(made.get(), QueryAs<IGPFeatureLayerFill>(made.get()).get(), *parts, displayTable.get(),
+                        FieldInfoRule::KeepRequired);
     const BString& path = parts->path;
     ComPtr<IDataElement> element = NewElement(*parts->elementClass);
     auto dataset = QueryAs<IDataset>(featureClass.get());

@@ -46,24 +46,24 @@ const LayerFaces& FacesOf(const LayerBuild& build, IUnknown* layer, LayerFaces& 
     return asked;
 }
 
-void GiveNameString(IGPLayer* value, BString name)
+void GiveNameString(IGPLayer* value, IGPFeatureLayerFill* fill, BString name)
 {
     if (!value)
         return;
     BSTR taken = name.get();
-    if (auto fill = QueryAs<IGPFeatureLayerFill>(value); fill && SUCCEEDED(fill->TakeNameString(&taken)) && !taken) {
+    if (fill && SUCCEEDED(fill->TakeNameString(&taken)) && !taken) {
         (void)name.detach();
         return;
     }
     value->put_NameString(name.get());
 }
 
-void GiveDisplayName(IGPLayer* value, BString name)
+void GiveDisplayName(IGPLayer* value, IGPFeatureLayerFill* fill, BString name)
 {
     if (!value)
         return;
     BSTR taken = name.get();
-    if (auto fill = QueryAs<IGPFeatureLayerFill>(value); fill && SUCCEEDED(fill->TakeDisplayName(&taken)) && !taken) {
+    if (fill && SUCCEEDED(fill->TakeDisplayName(&taken)) && !taken) {
         (void)name.detach();
         return;
     }

@@ -10,6 +10,7 @@
 #include "elemfound/DataElement.h"
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/ITable.h"
+#include "toolrunner/GPFeatureLayerBase.h"
 #include "toolrunner/LayerConnections.h"
 #include "viewfound/LayerKindFaces.h"
 #include "viewfound/MapEngine.h"
@@ -224,7 +225,7 @@ void Finish(const Classified& c, IGPLayer* value)
     GeoprocessingUtil::GetDataConnectionFromDataElement(c.faces.definition.get(), connection.put());
     value->putref_LayerDataConnection(connection.get());
     value->putref_LayerDefinition(c.faces.definition.get());
-    layersupport::GiveDisplayName(value, std::move(displayName));
+    layersupport::GiveDisplayName(value, QueryAs<IGPFeatureLayerFill>(value).get(), std::move(displayName));
     LONG id = 0;
     if (SUCCEEDED(c.faces.mapLayer->get_LayerID(&id)))
         value->put_LayerID(id);

@@ -19,6 +19,7 @@ struct IDataElement;
 struct IDataElementBuilder;
 struct IDataElementBuilder2;
 struct IDEBrowseOptions;
+struct IGPFeatureLayerFill;
 
 namespace kavo {
 
@@ -77,10 +78,10 @@ BString NameOf(IUnknown* layer);
 // The faces of the layer: the classification's when it is the layer being
 // classified, else asked of it into asked.
 const LayerFaces& FacesOf(const LayerBuild& build, IUnknown* layer, LayerFaces& asked);
-// Hand the name to the value, taken over as it stands where the value can,
-// else copied.
-void GiveNameString(IGPLayer* value, BString name);
-void GiveDisplayName(IGPLayer* value, BString name);
+// Hand the name to the value: taken over as it stands through the value's
+// fill face where it has one (null: none), else copied.
+void GiveNameString(IGPLayer* value, IGPFeatureLayerFill* fill, BString name);
+void GiveDisplayName(IGPLayer* value, IGPFeatureLayerFill* fill, BString name);
 // Whether the thread's utilities object is in light mode.
 bool LightMode(const LayerBuild& build);
 // A new value of the class as IGPLayer.
