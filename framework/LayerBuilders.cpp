@@ -19,6 +19,7 @@
 #include "viewfound/MapEngine.h"
 
 #include <string_view>
+#include <utility>
 
 namespace kavo {
 namespace layersupport {
@@ -46,28 +47,33 @@ const LayerFaces& FacesOf(const LayerBuild& build, IUnknown* layer, LayerFaces& 
     return asked;
 }
 
-void GiveNameString(IGPLayer* value, IGPFeatureLayerFill* fill, BString name)
+namespace {
+
+// Hands the name over through the fill face's take, else through the
+// layer's setter as a copy.
+void GiveName(IGPLayer* value, IGPFeatureLayerFill* fill, BString name,
+              HRESULT (IGPFeatureLayerFill::*take)(BSTR*), HRESULT (IGPLayer::*put)(BSTR))
 {
     if (!value)
         return;
     BSTR taken = name.get();
-    if (fill && SUCCEEDED(fill->TakeNameString(&taken)) && !taken) {
+    if (fill && SUCCEEDED((fill->*take)(&taken)) && !taken) {
         (void)name.detach();
         return;
     }
-    value->put_NameString(name.get());
+    (value->*put)(name.get());
+}
+
+} // namespace
+
+void GiveNameString(IGPLayer* value, IGPFeatureLayerFill* fill, BString name)
+{
+    GiveName(value, fill, std::move(name), &IGPFeatureLayerFill::TakeNameString, &IGPLayer::put_NameString);
 }
 
 void GiveDisplayName(IGPLayer* value, IGPFeatureLayerFill* fill, BString name)
 {
-    if (!value)
-        return;
-    BSTR taken = name.get();
-    if (fill && SUCCEEDED(fill->TakeDisplayName(&taken)) && !taken) {
-        (void)name.detach();
-        return;
-    }
-    value->put_DisplayName(name.get());
+    GiveName(value, fill, std::move(name), &IGPFeatureLayerFill::TakeDisplayName, &IGPLayer::put_DisplayName);
 }
 
 bool LightMode(const LayerBuild& build)
