@@ -209,7 +209,7 @@ HRESULT MakeMosaicLayerValue(const LayerBuild& build, IUnknown* layer, const CLS
             options->put_RetrieveExtendedProperties(VARIANT_FALSE);
         }
     }
-    ComPtr<IDataElementBuilder> builder = NewElementBuilder();
+    ComPtr<IDataElementBuilder> builder = ElementBuilderOf(build);
     if (builder && element) {
         if (auto mosaicDataset = QueryAs<IDataset>(mosaic.get()))
             builder->FillDataElement(mosaicDataset.get(), options.get(), element.get());
@@ -422,7 +422,7 @@ HRESULT MakeRasterLayerValue(const LayerBuild& build, IUnknown* layer, const CLS
         if (light)
             options->put_RetrieveExtendedProperties(VARIANT_FALSE);
     }
-    ComPtr<IDataElementBuilder> builder = NewElementBuilder();
+    ComPtr<IDataElementBuilder> builder = ElementBuilderOf(build);
     if (builder && element) {
         if (auto sourceDataset = QueryAs<IDataset>(source.get()))
             builder->FillDataElement(sourceDataset.get(), options.get(), element.get());

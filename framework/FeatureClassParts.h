@@ -34,7 +34,8 @@ struct NoCaseLess {
 using RequiredFields = std::map<std::wstring, bool, NoCaseLess>;
 
 struct FeatureClassParts {
-    // Never handed out: layers get copies, made through its clone face.
+    // Never changed nor handed out: layers share it until they are asked
+    // for it, or get copies, made through its clone face.
     ComPtr<IGPFieldInfo> fieldInfo;
     ComPtr<IClone> fieldInfoClone;
     RequiredFields required;

@@ -22,6 +22,7 @@
 #include "oxbase/StringArrayObject.h"
 #include "storefound/IField.h"
 #include "storefound/ITable.h"
+#include "toolrunner/GPFeatureLayerBase.h"
 #include "toolrunner/LayerConnections.h"
 #include "veltraxis/IGPFieldInfo.h"
 #include "viewfound/LayerKindFaces.h"
@@ -223,7 +224,7 @@ std::shared_ptr<const FeatureClassParts> PartsOf(const LayerBuild& build, IUnkno
         return parts;
     ComPtr<IDataElement> element = NewElement(*parts->elementClass);
     auto dataset = QueryAs<IDataset>(featureClass);
-    ComPtr<IDataElementBuilder> builder = NewElementBuilder();
+    ComPtr<IDataElementBuilder> builder = ElementBuilderOf(build);
     if (element && dataset && builder) {
         ComPtr<IDEBrowseOptions> options = FeatureOptions(light);
         builder->FillDataElement(dataset.get(), options.get(), element.get());
@@ -241,11 +242,14 @@ std::shared_ptr<const FeatureClassParts> PartsOf(const LayerBuild& build, IUnkno
     return parts;
 }
 
-// The layer's own copy of the class's field info, the display table's
-// descriptions over it, attached to the value.
-void AttachFieldInfo(IGPLayer* value, const FeatureClassParts& parts, ICIMDisplayTableDefinition* displayTable,
-                     FieldInfoRule rule)
+// The class's field info attached to the value: without a display table
+// the value shares the class's, which it copies at its first ask; else the
+// layer's own copy with the display table's descriptions over it.
+void AttachFieldInfo(IGPLayer* value, IGPFeatureLayerFill* fill, const FeatureClassParts& parts,
+                     ICIMDisplayTableDefinition* displayTable, FieldInfoRule rule)
 {
+    if (!displayTable && parts.fieldInfo && fill && SUCCEEDED(fill->ShareFieldInfo(parts.fieldInfo.get())))
+        return;
     ComPtr<IGPFieldInfo> info;
     ComPtr<IClone> copy;
     if (parts.fieldInfoClone && SUCCEEDED(parts.fieldInfoClone->Clone(copy.put())) && copy)
@@ -333,38 +337,42 @@ HRESULT MakeFeatureLayerValue(const LayerBuild& build, IUnknown* layer, const CL
                               ComPtr<IGPLayer>& value)
 {
     RETURN_HR_IF_NULL(E_POINTER, layer);
-    auto featureLayer = QueryAs<ICIMFeatureLayer>(layer);
-    RETURN_HR_IF_NULL(E_FAIL, featureLayer);
+    LayerFaces asked;
+    const LayerFaces& faces = FacesOf(build, layer, asked);
+    RETURN_HR_IF_NULL(E_FAIL, faces.featureLayer);
     value.reset();
-    BString name = NameOf(layer);
-    ComPtr<ICIMDefinition> definition;
-    auto mapLayer = QueryAs<IMELayer>(layer);
-    if (mapLayer)
-        mapLayer->get_Definition(definition.put());
-    ComPtr<IUnknown> featureClass;
-    if (FAILED(featureLayer->get_FeatureClass(featureClass.put())))
-        featureClass.reset();
-    RETURN_HR_IF(E_FAIL, IsRefused(featureClass.get()));
+    BString name;
+    if (faces.dataset) {
+        if (FAILED(faces.dataset->get_Name(name.put())))
+            name.reset();
+    } else {
+        name = NameOf(layer);
+    }
+    ICIMDefinition* const definition = faces.definition.get();
+    IMELayer* const mapLayer = faces.mapLayer.get();
+    IUnknown* const featureClass = faces.featureClass.get();
+    RETURN_HR_IF(E_FAIL, IsRefused(featureClass));
 
     ComPtr<IGPLayer> made;
     RETURN_IF_FAILED(NewValue(valueClass, made));
     HandOver(made.get(), value);
-    made->put_NameString(name.get());
-    made->putref_LayerDefinition(definition.get());
+    auto fill = QueryAs<IGPFeatureLayerFill>(made.get());
+    GiveNameString(made.get(), fill.get(), std::move(name));
+    made->putref_LayerDefinition(definition);
     const bool light = LightMode(build);
-    const std::shared_ptr<const FeatureClassParts> parts = PartsOf(build, featureClass.get(), light);
+    const std::shared_ptr<const FeatureClassParts> parts = PartsOf(build, featureClass, light);
     ComPtr<ICIMDisplayTableDefinition> displayTable;
     if (!light) {
-        displayTable = DisplayTableOf(definition.get());
-        AttachFieldInfo(made.get(), *parts, displayTable.get(), FieldInfoRule::KeepRequired);
+        displayTable = DisplayTableOf(definition);
+        AttachFieldInfo(made.get(), fill.get(), *parts, displayTable.get(), FieldInfoRule::KeepRequired);
     }
-    auto dataset = QueryAs<IDataset>(featureClass.get());
+    auto dataset = QueryAs<IDataset>(featureClass);
     ComPtr<IDataElement> element = dataset ? CopyOfPartsElement(*parts) : nullptr;
     const bool copied = static_cast<bool>(element);
     if (!element)
         element = NewElement(*parts->elementClass);
     if (dataset && element) {
-        ComPtr<IDataElementBuilder> builder = NewElementBuilder();
+        ComPtr<IDataElementBuilder> builder = ElementBuilderOf(build);
         if (builder) {
             if (!copied) {
                 ComPtr<IDEBrowseOptions> options = FeatureOptions(light);
@@ -377,7 +385,7 @@ HRESULT MakeFeatureLayerValue(const LayerBuild& build, IUnknown* layer, const CL
             }
             OwnGeoCopies(element.get(), *parts);
         }
-        PutFeatureClassPaths(element.get(), mapLayer.get(), parts->path);
+        PutFeatureClassPaths(element.get(), mapLayer, parts->path);
     }
     made->putref_DataElement(element.get());
     return S_OK;
@@ -448,10 +456,11 @@ HRESULT MakeRasterCatalogLayerValue(const LayerBuild& build, IUnknown* layer, co
     made->put_NameString(name.get());
     // The field info in every mode, as the display table describes it.
     ComPtr<ICIMDisplayTableDefinition> displayTable = DisplayTableOf(DefinitionOf(layer).get());
-    AttachFieldInfo(made.get(), *PartsOf(build, featureClass.get(), LightMode(build)), displayTable.get(),
+    AttachFieldInfo(made.get(), QueryAs<IGPFeatureLayerFill>(made.get()).get(),
+                    *PartsOf(build, featureClass.get(), LightMode(build)), displayTable.get(),
                     FieldInfoRule::AsDescribed);
     ComPtr<IDEBrowseOptions> options = StandardOptions(LightMode(build));
-    ComPtr<IDataElementBuilder> builder = NewElementBuilder();
+    ComPtr<IDataElementBuilder> builder = ElementBuilderOf(build);
     ComPtr<IDataElement> element;
     if (builder)
         builder->CreateDataElement(featureClass.get(), options.get(), element.put());
@@ -498,7 +507,8 @@ HRESULT MakeSceneServiceLayerValue(const LayerBuild& build, IUnknown* layer, con
     const bool light = LightMode(build);
     const std::shared_ptr<const FeatureClassParts> parts = PartsOf(build, featureClass.get(), light);
     if (!light)
-        AttachFieldInfo(made.get(), *parts, displayTable.get(), FieldInfoRule::KeepRequired);
+        AttachFieldInfo(made.get(), QueryAs<IGPFeatureLayerFill>(made.get()).get(), *parts, displayTable.get(),
+                        FieldInfoRule::KeepRequired);
     const BString& path = parts->path;
     ComPtr<IDataElement> element = NewElement(*parts->elementClass);
     auto dataset = QueryAs<IDataset>(featureClass.get());
@@ -512,7 +522,7 @@ HRESULT MakeSceneServiceLayerValue(const LayerBuild& build, IUnknown* layer, con
             options->put_ExpandLevel(1);
             options->put_RetrieveFullProperties(VARIANT_TRUE);
         }
-        ComPtr<IDataElementBuilder> builder = NewElementBuilder();
+        ComPtr<IDataElementBuilder> builder = ElementBuilderOf(build);
         if (builder) {
             builder->FillDataElement(dataset.get(), options.get(), element.get());
             CopyGeoProperties(builder.get(), featureClass.get(), element.get());

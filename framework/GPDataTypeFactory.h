@@ -2,6 +2,7 @@
 // list of all name objects for the names of the data type descriptor table.
 #pragma once
 
+#include "elemfound/DataElement.h"
 #include "elemfound/GPDataType.h"
 #include "framework/FeatureClassParts.h"
 #include "server/BaseArray.h"
@@ -41,6 +42,9 @@ class GPDataTypeFactory final : public Unknown, public IGPDataTypeFactory, publi
     std::vector<NotFound> notFound_;
     // What the layer values over one feature class share.
     FeatureClassPartsCache layerParts_;
+    // The element builder of the layer support, made at its first use: it
+    // holds no state, so one serves every layer of the thread.
+    ComPtr<IDataElementBuilder> elementBuilder_;
 
 public:
     // The cache has room for 88 and holds 85 empty slots; the utilities

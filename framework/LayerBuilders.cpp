@@ -13,11 +13,13 @@
 #include "oxbase/IName.h"
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/ITable.h"
+#include "toolrunner/GPFeatureLayerBase.h"
 #include "viewfound/DatasetOpeners.h"
 #include "viewfound/LayerKindFaces.h"
 #include "viewfound/MapEngine.h"
 
 #include <string_view>
+#include <utility>
 
 namespace kavo {
 namespace layersupport {
@@ -29,6 +31,49 @@ BString NameOf(IUnknown* layer)
         if (FAILED(dataset->get_Name(name.put())))
             name.reset();
     return name;
+}
+
+const LayerFaces& FacesOf(const LayerBuild& build, IUnknown* layer, LayerFaces& asked)
+{
+    if (build.faces && layer && static_cast<IUnknown*>(build.faces->dataset) == layer)
+        return *build.faces;
+    asked.dataset = nullptr;
+    asked.mapLayer = QueryAs<IMELayer>(layer);
+    if (asked.mapLayer && FAILED(asked.mapLayer->get_Definition(asked.definition.put())))
+        asked.definition.reset();
+    asked.featureLayer = QueryAs<ICIMFeatureLayer>(layer);
+    if (asked.featureLayer && FAILED(asked.featureLayer->get_FeatureClass(asked.featureClass.put())))
+        asked.featureClass.reset();
+    return asked;
+}
+
+namespace {
+
+// Hands the name over through the fill face's take, else through the
+// layer's setter as a copy.
+void GiveName(IGPLayer* value, IGPFeatureLayerFill* fill, BString name,
+              HRESULT (IGPFeatureLayerFill::*take)(BSTR*), HRESULT (IGPLayer::*put)(BSTR))
+{
+    if (!value)
+        return;
+    BSTR taken = name.get();
+    if (fill && SUCCEEDED((fill->*take)(&taken)) && !taken) {
+        (void)name.detach();
+        return;
+    }
+    (value->*put)(name.get());
+}
+
+} // namespace
+
+void GiveNameString(IGPLayer* value, IGPFeatureLayerFill* fill, BString name)
+{
+    GiveName(value, fill, std::move(name), &IGPFeatureLayerFill::TakeNameString, &IGPLayer::put_NameString);
+}
+
+void GiveDisplayName(IGPLayer* value, IGPFeatureLayerFill* fill, BString name)
+{
+    GiveName(value, fill, std::move(name), &IGPFeatureLayerFill::TakeDisplayName, &IGPLayer::put_DisplayName);
 }
 
 bool LightMode(const LayerBuild& build)
@@ -77,8 +122,10 @@ ComPtr<IDEBrowseOptions> StandardOptions(bool light)
     return options;
 }
 
-ComPtr<IDataElementBuilder> NewElementBuilder()
+ComPtr<IDataElementBuilder> ElementBuilderOf(const LayerBuild& build)
 {
+    if (build.elementBuilder)
+        return ComPtr<IDataElementBuilder>(build.elementBuilder);
     ComPtr<IDataElementBuilder> builder;
     if (FAILED(OxCreateInstance(CLSID_DataElementBuilder, builder)))
         builder.reset();
@@ -281,7 +328,7 @@ HRESULT MakeSurfaceLayerValue(const LayerBuild& build, IUnknown* layer, const CL
     if (kind.copyTinProperties && element && build.dataElementUtilities)
         build.dataElementUtilities->CopyDataElementProperties(surface.get(), element.get());
     ComPtr<IDEBrowseOptions> options = StandardOptions(LightMode(build));
-    ComPtr<IDataElementBuilder> builder = NewElementBuilder();
+    ComPtr<IDataElementBuilder> builder = ElementBuilderOf(build);
     if (builder && element) {
         if (auto surfaceDataset = QueryAs<IDataset>(surface.get()))
             builder->FillDataElement(surfaceDataset.get(), options.get(), element.get());
@@ -339,7 +386,7 @@ HRESULT MakeLasDatasetLayerValue(const LayerBuild& build, IUnknown* layer, const
     made->putref_LayerDataConnection(connection.get());
     ComPtr<IDataElement> element = NewElement(CLSID_DELasDataset);
     ComPtr<IDEBrowseOptions> options = StandardOptions(LightMode(build));
-    ComPtr<IDataElementBuilder> builder = NewElementBuilder();
+    ComPtr<IDataElementBuilder> builder = ElementBuilderOf(build);
     if (builder && element) {
         if (auto lasDataset = QueryAs<IDataset>(dataset.get()))
             builder->FillDataElement(lasDataset.get(), options.get(), element.get());
@@ -377,7 +424,7 @@ HRESULT MakeTopologyLayerValue(const LayerBuild& build, IUnknown* layer, const C
         source = ComPtr<IUnknown>(static_cast<IUnknown*>(fullName.get()));
     }
     ComPtr<IDEBrowseOptions> options = StandardOptions(LightMode(build));
-    ComPtr<IDataElementBuilder> builder = NewElementBuilder();
+    ComPtr<IDataElementBuilder> builder = ElementBuilderOf(build);
     ComPtr<IDataElement> element;
     if (builder && source)
         builder->CreateDataElement(source.get(), options.get(), element.put());

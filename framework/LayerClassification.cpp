@@ -7,7 +7,10 @@
 
 #include "com/errors.h"
 #include "docmodel/CIMDefinitions.h"
+#include "elemfound/DataElement.h"
+#include "oxbase/OxCreateInstance.h"
 #include "storefound/ITable.h"
+#include "toolrunner/GPFeatureLayerBase.h"
 #include "toolrunner/LayerConnections.h"
 #include "viewfound/LayerKindFaces.h"
 #include "viewfound/MapEngine.h"
@@ -15,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace kavo {
 namespace {
@@ -62,9 +66,9 @@ bool Answers(IUnknown* object, REFIID iid)
 // the same object reads the answer instead of asking again.
 struct Classified {
     IDataset* layer = nullptr;
-    ComPtr<IMELayer> mapLayer;
-    ComPtr<ICIMDefinition> definition;
-    ComPtr<ICIMFeatureLayer> featureLayer;
+    // The map layer face, the definition, the feature layer face of step 7
+    // and its feature class, handed on to the builders.
+    LayerFaces faces;
     bool threeDObject = false;
     std::uint64_t answered = 0;
 
@@ -77,12 +81,7 @@ constexpr CLSID kObjectExtensions[] = {MakeGuid("{120E3A21-5697-4E1B-B24C-A23805
 
 bool HoldsObjectExtension(const Classified& c)
 {
-    if (!c.featureLayer)
-        return false;
-    ComPtr<IUnknown> featureClass;
-    if (FAILED(c.featureLayer->get_FeatureClass(featureClass.put())) || !featureClass)
-        return false;
-    auto extensions = QueryAs<IClassExtensions>(featureClass.get());
+    auto extensions = QueryAs<IClassExtensions>(c.faces.featureClass.get());
     if (!extensions)
         return false;
     bool holds = false;
@@ -103,9 +102,9 @@ constexpr int kOtherFeatureKindSteps[] = {8, 12, 13, 15};
 
 bool IsPlainFeature(const Classified& c)
 {
-    if (!c.featureLayer || c.threeDObject)
+    if (!c.faces.featureLayer || c.threeDObject)
         return false;
-    if (Answers(c.definition.get(), ICIMSourceKindLayer::iid))
+    if (Answers(c.faces.definition.get(), ICIMSourceKindLayer::iid))
         return false;
     for (const int step : kOtherFeatureKindSteps)
         if (c.AnsweredAt(step))
@@ -187,7 +186,7 @@ bool Matches(const ClassificationStep& step, Classified& c, bool outEmpty)
     if (step.onlyWhenOutEmpty && !outEmpty)
         return false;
     if (step.face) {
-        IUnknown* asked = step.of == Of::Layer ? static_cast<IUnknown*>(c.layer) : c.definition.get();
+        IUnknown* asked = step.of == Of::Layer ? static_cast<IUnknown*>(c.layer) : c.faces.definition.get();
         if (!Answers(asked, *step.face))
             return false;
         c.answered |= std::uint64_t{1} << step.step;
@@ -202,7 +201,7 @@ IUnknown* SubjectOf(const ClassificationStep& step, const Classified& c, ComPtr<
     case Subject::Layer:
         return c.layer;
     case Subject::FeatureLayer:
-        if (!c.featureLayer || FAILED(c.featureLayer->QueryInterface(IDataset::iid, held.put_void())))
+        if (!c.faces.featureLayer || FAILED(c.faces.featureLayer->QueryInterface(IDataset::iid, held.put_void())))
             held.reset();
         return held.get();
     case Subject::None:
@@ -216,19 +215,19 @@ IUnknown* SubjectOf(const ClassificationStep& step, const Classified& c, ComPtr<
 // builders set.
 void Finish(const Classified& c, IGPLayer* value)
 {
-    if (!c.mapLayer || !value)
+    if (!c.faces.mapLayer || !value)
         return;
     BString displayName;
     if (FAILED(c.layer->get_BrowseName(displayName.put())) || displayName.view().empty())
         if (FAILED(c.layer->get_Name(displayName.put())))
             displayName.reset();
     ComPtr<IUnknown> connection;
-    GeoprocessingUtil::GetDataConnectionFromDataElement(c.definition.get(), connection.put());
+    GeoprocessingUtil::GetDataConnectionFromDataElement(c.faces.definition.get(), connection.put());
     value->putref_LayerDataConnection(connection.get());
-    value->putref_LayerDefinition(c.definition.get());
-    value->put_DisplayName(displayName.get());
+    value->putref_LayerDefinition(c.faces.definition.get());
+    layersupport::GiveDisplayName(value, QueryAs<IGPFeatureLayerFill>(value).get(), std::move(displayName));
     LONG id = 0;
-    if (SUCCEEDED(c.mapLayer->get_LayerID(&id)))
+    if (SUCCEEDED(c.faces.mapLayer->get_LayerID(&id)))
         value->put_LayerID(id);
 }
 
@@ -248,13 +247,19 @@ HRESULT Classify(const LayerBuild& build, IDataset* layer, ComPtr<IGPLayer>& val
     HRESULT status = E_FAIL;
     Classified c;
     c.layer = layer;
-    c.mapLayer = QueryAs<IMELayer>(layer);
-    if (c.mapLayer)
-        c.mapLayer->get_Definition(c.definition.put());
+    c.faces.dataset = layer;
+    c.faces.mapLayer = QueryAs<IMELayer>(layer);
+    if (c.faces.mapLayer && FAILED(c.faces.mapLayer->get_Definition(c.faces.definition.put())))
+        c.faces.definition.reset();
+    // The builders after step 7 are handed the faces asked so far.
+    LayerBuild classified = build;
     for (const ClassificationStep& step : kClassification) {
         if (step.step == 7) {
-            c.featureLayer = QueryAs<ICIMFeatureLayer>(layer);
+            c.faces.featureLayer = QueryAs<ICIMFeatureLayer>(layer);
+            if (c.faces.featureLayer && FAILED(c.faces.featureLayer->get_FeatureClass(c.faces.featureClass.put())))
+                c.faces.featureClass.reset();
             c.threeDObject = HoldsObjectExtension(c);
+            classified.faces = &c.faces;
             continue;
         }
         if (!Matches(step, c, !value))
@@ -262,7 +267,7 @@ HRESULT Classify(const LayerBuild& build, IDataset* layer, ComPtr<IGPLayer>& val
         if (step.then == Then::Stop)
             return E_FAIL;
         ComPtr<IUnknown> held;
-        status = step.builder(build, SubjectOf(step, c, held), step.valueClass, value);
+        status = step.builder(classified, SubjectOf(step, c, held), step.valueClass, value);
         if (step.then == Then::Return)
             return status;
     }
@@ -294,8 +299,10 @@ HRESULT CreateLayerValue(const LayerBuild& build, IDataset* layer, IGPLayer** va
 
 HRESULT GPDataTypeFactory::CreateLayerValue(IDataset* layer, IGPLayer** value)
 {
+    if (!elementBuilder_)
+        OxCreateInstance(CLSID_DataElementBuilder, elementBuilder_);
     const LayerBuild build{utilities_.get(), utilitiesImpl_.get(), dataElementUtilities_.get(),
-                           dataElementUtilitiesImpl_.get(), this, &layerParts_};
+                           dataElementUtilitiesImpl_.get(), this, &layerParts_, elementBuilder_.get()};
     return kavo::CreateLayerValue(build, layer, value);
 }
 

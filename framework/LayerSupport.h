@@ -5,22 +5,37 @@
 #pragma once
 
 #include "com/com_ptr.h"
+#include "docmodel/CIMDefinitions.h"
 #include "elemfound/GPLayer.h"
 #include "oxbase/BString.h"
 #include "veltraxis/IDEUtilities.h"
 #include "veltraxis/IGPLayerSupport.h"
 #include "veltraxis/IGPUtilities.h"
 #include "veltraxis/IGPUtilitiesImpl.h"
+#include "viewfound/MapEngine.h"
+#include "viewfound/MapMemberFaces.h"
 
-struct ICIMDefinition;
 struct IDataElement;
 struct IDataElementBuilder;
 struct IDataElementBuilder2;
 struct IDEBrowseOptions;
+struct IGPFeatureLayerFill;
 
 namespace kavo {
 
 class FeatureClassPartsCache;
+
+// The faces the classification asked of the layer it is building, so that
+// a builder given that layer need not ask them again.
+struct LayerFaces {
+    // The layer as its caller holds it.
+    IDataset* dataset = nullptr;
+    ComPtr<IMELayer> mapLayer;
+    ComPtr<ICIMDefinition> definition;
+    ComPtr<ICIMFeatureLayer> featureLayer;
+    // The feature layer's feature class; null without one.
+    ComPtr<IUnknown> featureClass;
+};
 
 // What one build reaches: the factory's utilities objects and its own
 // layer support, through which composite builders make their children.
@@ -32,6 +47,12 @@ struct LayerBuild {
     IGPLayerSupport* support = nullptr;
     // The parts of feature classes the factory keeps; null keeps none.
     FeatureClassPartsCache* parts = nullptr;
+    // The element builder every step of the build uses; null makes one
+    // per use.
+    IDataElementBuilder* elementBuilder = nullptr;
+    // The faces of the layer being classified; null outside a
+    // classification.
+    const LayerFaces* faces = nullptr;
 };
 
 // A builder: the layer object it is given (null where the classification
@@ -54,6 +75,13 @@ namespace layersupport {
 
 // The layer's name (IDataset::get_Name); empty when it has none.
 BString NameOf(IUnknown* layer);
+// The faces of the layer: the classification's when it is the layer being
+// classified, else asked of it into asked.
+const LayerFaces& FacesOf(const LayerBuild& build, IUnknown* layer, LayerFaces& asked);
+// Hand the name to the value: taken over as it stands through the value's
+// fill face where it has one (null: none), else copied.
+void GiveNameString(IGPLayer* value, IGPFeatureLayerFill* fill, BString name);
+void GiveDisplayName(IGPLayer* value, IGPFeatureLayerFill* fill, BString name);
 // Whether the thread's utilities object is in light mode.
 bool LightMode(const LayerBuild& build);
 // A new value of the class as IGPLayer.
@@ -65,7 +93,8 @@ HRESULT HandOver(IGPLayer* made, ComPtr<IGPLayer>& value);
 // in light mode no full, metadata or extended properties.
 ComPtr<IDEBrowseOptions> StandardOptions(bool light);
 ComPtr<IDEBrowseOptions> NewOptions();
-ComPtr<IDataElementBuilder> NewElementBuilder();
+// The build's element builder, else a new one; null when none can be had.
+ComPtr<IDataElementBuilder> ElementBuilderOf(const LayerBuild& build);
 // A new data element of the class, as IDataElement.
 ComPtr<IDataElement> NewElement(const CLSID& elementClass);
 // The catalog path of an opened dataset; empty when it has none.

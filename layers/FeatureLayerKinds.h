@@ -83,7 +83,7 @@ template <const LayerKind& K, class Own>
 class FeatureLayerValue : public Unknown, public GPFeatureLayerBase, public detail::OwnFace<Own, GPFeatureLayerBase> {
     KAVO_INTERFACES(FeatureLayerValue, Own, IGPFeatureLayer, IGPTableView, IGPTableView2, IGPTableViewImpl, IGPLayer,
                     IGPLayer2, IDEGeoDataset, IGPValue, IGPDescribe, IXMLSerialize, IClone, IPersistStream,
-                    AnswerAs<IPersist, IPersistStream>, IGPValueExpression)
+                    AnswerAs<IPersist, IPersistStream>, IGPValueExpression, IGPFeatureLayerFill)
     KAVO_IDENTITY(K.value)
 
 public:

@@ -12,7 +12,7 @@ class GPSceneServiceLayer final : public FeatureLayerValue<kGPSceneServiceLayerK
     KAVO_INTERFACES(GPSceneServiceLayer, IGPSceneServiceLayer, IGPLayer, IGPLayer2, IDEGeoDataset, IGPValue,
                     IGPDescribe, IXMLSerialize, IClone, AnswerAs<IPersist, IPersistStream>, IPersistStream,
                     IGPValueExpression, IDocumentVersionSupportGEN, IGPFeatureLayer, IGPTableView, IGPTableView2,
-                    IGPTableViewImpl)
+                    IGPTableViewImpl, IGPFeatureLayerFill)
 
 public:
     using FeatureLayerValue::FeatureLayerValue;

@@ -39,6 +39,7 @@ GPFeatureLayerBase::~GPFeatureLayerBase() = default;
 HRESULT GPFeatureLayerBase::Empty()
 {
     own_ = FeatureMembers{};
+    fieldInfoShared_ = false;
     return GPLayerBase::Empty();
 }
 
@@ -85,6 +86,7 @@ HRESULT GPFeatureLayerBase::Assign(IClone* source)
     RETURN_IF_FAILED(CopyOrShare(read.original.get(), copy.original));
     RETURN_IF_FAILED(GPLayerBase::Assign(source));
     own_.fieldInfo = std::move(copy.fieldInfo);
+    fieldInfoShared_ = false;
     own_.whereClause = std::move(read.whereClause);
     own_.definition = std::move(read.definition);
     own_.connection = std::move(read.connection);
@@ -134,12 +136,17 @@ HRESULT GPFeatureLayerBase::Load(IStream* stream)
     FeatureMembers read;
     RETURN_FAIL_IF_FAILED(kavo::Boundary([&] { return ReadFeatureMembers(stream, read); }));
     own_ = std::move(read);
+    fieldInfoShared_ = false;
     return LoadComplete();
 }
 
 HRESULT GPFeatureLayerBase::Save(IStream* stream, BOOL clearDirty)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
+    // Clearing the dirty state changes the field info, so a shared one
+    // becomes the value's own first.
+    if (clearDirty)
+        RETURN_FAIL_IF_FAILED(OwnFieldInfo());
     RETURN_FAIL_IF_FAILED(GPLayerBase::Save(stream, clearDirty));
     RETURN_FAIL_IF_FAILED(kavo::Boundary([&]() -> HRESULT {
         RETURN_IF_FAILED(OxStreamWrite(stream, kFeatureVersion));
@@ -180,6 +187,7 @@ HRESULT GPFeatureLayerBase::Deserialize(IXMLSerializeData* data)
     }));
     RETURN_IF_FAILED(GPLayerBase::Deserialize(data));
     own_ = std::move(read);
+    fieldInfoShared_ = false;
     return S_OK;
 }
 
@@ -204,8 +212,50 @@ HRESULT GPFeatureLayerBase::get_DEFeatureClass(IDataElement** element)
 
 HRESULT GPFeatureLayerBase::putref_DEFeatureClass(IDataElement* element) { return putref_DataElement(element); }
 
-HRESULT GPFeatureLayerBase::get_FieldInfo(IGPFieldInfo** fieldInfo) { return ReadProperty(fieldInfo, own_.fieldInfo); }
-HRESULT GPFeatureLayerBase::putref_FieldInfo(IGPFieldInfo* fieldInfo) { return WriteMember(own_.fieldInfo, fieldInfo); }
+HRESULT GPFeatureLayerBase::get_FieldInfo(IGPFieldInfo** fieldInfo)
+{
+    CLEAR_OUT_OR_RETURN(fieldInfo);
+    RETURN_IF_FAILED(OwnFieldInfo());
+    return ReadProperty(fieldInfo, own_.fieldInfo);
+}
+
+HRESULT GPFeatureLayerBase::putref_FieldInfo(IGPFieldInfo* fieldInfo)
+{
+    fieldInfoShared_ = false;
+    return WriteMember(own_.fieldInfo, fieldInfo);
+}
+
+HRESULT GPFeatureLayerBase::ShareFieldInfo(IGPFieldInfo* fieldInfo)
+{
+    RETURN_IF_FAILED(WriteMember(own_.fieldInfo, fieldInfo));
+    fieldInfoShared_ = fieldInfo != nullptr;
+    return S_OK;
+}
+
+HRESULT GPFeatureLayerBase::TakeNameString(BSTR* name)
+{
+    RETURN_HR_IF_NULL(E_POINTER, name);
+    TakeNameStringOf(BString::attach(std::exchange(*name, nullptr)));
+    return S_OK;
+}
+
+HRESULT GPFeatureLayerBase::TakeDisplayName(BSTR* name)
+{
+    RETURN_HR_IF_NULL(E_POINTER, name);
+    TakeDisplayNameOf(BString::attach(std::exchange(*name, nullptr)));
+    return S_OK;
+}
+
+HRESULT GPFeatureLayerBase::OwnFieldInfo()
+{
+    if (!fieldInfoShared_)
+        return S_OK;
+    ComPtr<IGPFieldInfo> copy;
+    RETURN_IF_FAILED(CopyOrShare(own_.fieldInfo.get(), copy));
+    own_.fieldInfo = std::move(copy);
+    fieldInfoShared_ = false;
+    return S_OK;
+}
 HRESULT GPFeatureLayerBase::get_WhereClause(BSTR* whereClause) { return ReadProperty(whereClause, own_.whereClause); }
 HRESULT GPFeatureLayerBase::put_WhereClause(BSTR whereClause) { return WriteMember(own_.whereClause, whereClause); }
 

@@ -491,6 +491,18 @@ HRESULT GPLayerBase::get_FIDSet(IFIDSet** fids) { return ReadProperty(fids, fids
 HRESULT GPLayerBase::putref_FIDSet(IFIDSet* fids) { return WriteProperty(fids_, fids); }
 HRESULT GPLayerBase::get_DisplayName(BSTR* name) { return ReadProperty(name, displayName_); }
 HRESULT GPLayerBase::put_DisplayName(BSTR name) { return WriteProperty(displayName_, name); }
+
+void GPLayerBase::TakeNameStringOf(BString name) noexcept
+{
+    name_ = std::move(name);
+    SetModified();
+}
+
+void GPLayerBase::TakeDisplayNameOf(BString name) noexcept
+{
+    displayName_ = std::move(name);
+    SetModified();
+}
 HRESULT GPLayerBase::get_LayerDefinition(ICIMDefinition** definition) { return ReadProperty(definition, definition_); }
 HRESULT GPLayerBase::putref_LayerDefinition(ICIMDefinition* definition)
 {

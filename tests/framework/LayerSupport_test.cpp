@@ -16,6 +16,7 @@
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/IGPMessage.h"
 #include "elemfound/IDETable.h"
+#include "elemfound/XmlSerialize.h"
 #include "geometry/Geometry.h"
 #include "geometry/IGeoDataset.h"
 #include "geometry/ISpatialReference.h"
@@ -28,6 +29,7 @@
 #include "layers/GPSceneServiceLayer.h"
 #include "layers/LayerKinds.h"
 #include "fields/GPFieldInfo.h"
+#include "fields/GPFieldInfoProperty.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/IGPValue.h"
@@ -44,6 +46,7 @@
 #include "support/ScopedClass.h"
 #include "support/ScopedClassList.h"
 #include "support/ValueClasses.h"
+#include "support/ValueProbes.h"
 #include "utilities/core/GPUtilities.h"
 #include "veltraxis/IGPFieldInfo.h"
 #include "veltraxis/RasterLayerInterfaces.h"
@@ -395,6 +398,7 @@ const ListedClass kClasses[] = {
     Listed<GPSubtypeLayer>(),
     Listed<GPSceneServiceLayer>(),
     Listed<GPFieldInfo>(),
+    Listed<GPFieldInfoProperty>(),
 };
 
 void ReleaseThreadInstance(REFCLSID clsid)
@@ -1533,6 +1537,59 @@ TEST_F(SharedPartsTest, LayerElementsKeepTheirSpatialReferencesAndSchemasApartBo
     EXPECT_EQ(L"first", first.OIDField());
     EXPECT_EQ(tolerance, third.XYTolerance());
     EXPECT_EQ(oid, third.OIDField());
+}
+
+// Layers without a display table share their class's field info until
+// asked for it: what one of them is handed, assigned or reads from a stream
+// or XML reaches no other layer, in either direction.
+TEST_F(SharedPartsTest, SharedFieldInfoStaysApartThroughAsksCopiesAndReads)
+{
+    auto layers = ReadLayers(6);
+    auto first = Make(layers[0].get());
+    auto second = Make(layers[1].get());
+    const teststreams::Bytes saved = SavedBytes(first.get());
+    const std::wstring xml = XmlOf(second.get(), L"Value");
+    const std::wstring fields = FieldText(first.get());
+    ASSERT_FALSE(fields.empty());
+
+    auto own = FieldInfoOf(second.get());
+    EXPECT_EQ(own.get(), FieldInfoOf(second.get()).get());
+    ASSERT_EQ(S_OK, own->put_Visible(0, VARIANT_FALSE));
+    const std::wstring changed = FieldText(second.get());
+    EXPECT_NE(fields, changed);
+
+    // Copies both ways: a sharing layer takes the changed one's, and the
+    // changed one a sharing layer's; each changes apart from the other.
+    auto third = Make(layers[2].get());
+    auto fourth = Make(layers[3].get());
+    ASSERT_EQ(S_OK, QueryAs<IClone>(third.get())->Assign(QueryAs<IClone>(second.get()).get()));
+    EXPECT_EQ(changed, FieldText(third.get()));
+    ASSERT_EQ(S_OK, FieldInfoOf(third.get())->RemoveField(1));
+    EXPECT_EQ(changed, FieldText(second.get()));
+    ComPtr<IClone> copy;
+    ASSERT_EQ(S_OK, QueryAs<IClone>(fourth.get())->Clone(copy.put()));
+    EXPECT_TRUE(Equal(copy.get(), fourth.get()) && Equal(fourth.get(), copy.get()));
+    ASSERT_EQ(S_OK, FieldInfoOf(QueryAs<IGPLayer>(copy.get()).get())->RemoveField(0));
+    EXPECT_FALSE(Equal(copy.get(), fourth.get()) || Equal(fourth.get(), copy.get()));
+    EXPECT_EQ(fields, FieldText(fourth.get()));
+    ASSERT_EQ(S_OK, QueryAs<IClone>(second.get())->Assign(QueryAs<IClone>(fourth.get()).get()));
+    EXPECT_EQ(fields, FieldText(second.get()));
+    ASSERT_EQ(S_OK, FieldInfoOf(second.get())->RemoveField(0));
+    EXPECT_EQ(fields, FieldText(fourth.get()));
+
+    // Read into sharing layers: the saved forms of the class's field info,
+    // each held apart.
+    auto fromStream = Make(layers[4].get());
+    ASSERT_EQ(S_OK, LoadFrom(fromStream.get(), saved));
+    EXPECT_EQ(fields, FieldText(fromStream.get()));
+    ASSERT_EQ(S_OK, FieldInfoOf(fromStream.get())->RemoveField(0));
+    auto fromXml = Make(layers[5].get());
+    ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), fromXml.get()));
+    EXPECT_EQ(fields, FieldText(fromXml.get()));
+    ASSERT_EQ(S_OK, FieldInfoOf(fromXml.get())->RemoveField(0));
+
+    EXPECT_EQ(fields, FieldText(first.get()));
+    EXPECT_EQ(fields, FieldText(Make(ReadLayers(1)[0].get()).get()));
 }
 
 TEST_F(SharedPartsTest, FieldsChangedAfterCachingReachTheNextLayer)

@@ -7,6 +7,7 @@
 #include "com/stream.h"
 #include "elemfound/DETableBase.h"
 #include "elemfound/XmlSerialize.h"
+#include "fields/GPFieldInfo.h"
 #include "layers/GPLayers.h"
 #include "layers/GPSceneServiceLayer.h"
 #include "oxbase/ArrayObject.h"
@@ -209,6 +210,55 @@ TEST_F(FeatureLayers, BothFacesShareOneStateOnRealData)
         }
         QueryAs<IGPFeatureLayer>(fromXml.get())->put_WhereClause(BString(L"1 = 1").get());
         EXPECT_FALSE(Equal(fromXml.get(), value.get()));
+    }
+}
+
+// Every feature kind holds a shared field info apart from its givers: the
+// first ask hands out the value's own copy, which later asks hand out again;
+// a field info put in place, or none after Empty, is held as it is. Names
+// handed over are taken as they stand.
+TEST_F(FeatureLayers, SharedFieldInfoIsCopiedAtTheFirstAskAndHandedNamesAreTaken)
+{
+    auto shared = New<GPFieldInfo, IGPFieldInfo>();
+    ASSERT_EQ(S_OK, shared->AddField(0, BString(L"name").get(), BString(L"name").get(), VARIANT_TRUE, 0));
+    const std::wstring fields = TextOf(shared.get());
+    for (const KindRow& row : kRows) {
+        SCOPED_TRACE(::testing::PrintToString(row.kind->value.name));
+        auto value = row.value();
+        auto fill = QueryAs<IGPFeatureLayerFill>(value.get());
+        auto feature = QueryAs<IGPFeatureLayer>(value.get());
+        ASSERT_TRUE(fill && feature);
+        ASSERT_EQ(S_OK, fill->ShareFieldInfo(shared.get()));
+        ComPtr<IGPFieldInfo> own;
+        ASSERT_EQ(S_OK, feature->get_FieldInfo(own.put()));
+        ASSERT_TRUE(own);
+        EXPECT_FALSE(IsSameObject(own.get(), shared.get()));
+        EXPECT_TRUE(Equal(own.get(), shared.get()));
+        ASSERT_EQ(S_OK, own->RemoveField(0));
+        EXPECT_EQ(fields, TextOf(shared.get()));
+        ComPtr<IGPFieldInfo> again;
+        ASSERT_EQ(S_OK, feature->get_FieldInfo(again.put()));
+        EXPECT_TRUE(IsSameObject(own.get(), again.get()));
+
+        ASSERT_EQ(S_OK, feature->putref_FieldInfo(shared.get()));
+        ComPtr<IGPFieldInfo> put;
+        ASSERT_EQ(S_OK, feature->get_FieldInfo(put.put()));
+        EXPECT_TRUE(IsSameObject(put.get(), shared.get()));
+        ASSERT_EQ(S_OK, fill->ShareFieldInfo(shared.get()));
+        ASSERT_EQ(S_OK, value->Empty());
+        ComPtr<IGPFieldInfo> none;
+        ASSERT_EQ(S_OK, feature->get_FieldInfo(none.put()));
+        EXPECT_FALSE(none);
+
+        BSTR name = SysAllocString(L"Roads");
+        BSTR display = SysAllocString(L"Main roads");
+        ASSERT_EQ(S_OK, fill->TakeNameString(&name));
+        ASSERT_EQ(S_OK, fill->TakeDisplayName(&display));
+        EXPECT_FALSE(name || display);
+        auto layer = QueryAs<IGPLayer>(value.get());
+        EXPECT_EQ(L"Roads", TextOf(layer.get(), &IGPLayer::get_NameString));
+        EXPECT_EQ(L"Main roads", TextOf(layer.get(), &IGPLayer::get_DisplayName));
+        EXPECT_EQ(E_POINTER, fill->TakeNameString(nullptr));
     }
 }
 

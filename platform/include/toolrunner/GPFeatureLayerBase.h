@@ -22,11 +22,30 @@
 #include "toolrunner/IGPTableView.h"
 #include "veltraxis/IGPFieldInfo.h"
 
+// What the layer support hands a feature layer value it builds, without a
+// copy: a field info shared with the other layers over the same class, and
+// name strings the value takes over.
+struct IGPFeatureLayerFill : IUnknown {
+    static constexpr IID iid = MakeGuid("{47132678-7324-40AD-A572-0488DE894A7A}");
+    // Holds a field info that others hold too and that none of them
+    // changes: the value takes its own copy at the first ask that hands it
+    // out or changes it.
+    virtual HRESULT ShareFieldInfo(IGPFieldInfo* fieldInfo) = 0;
+    // Take the caller's string as the name string or the display name,
+    // leaving *name null.
+    virtual HRESULT TakeNameString(BSTR* name) = 0;
+    virtual HRESULT TakeDisplayName(BSTR* name) = 0;
+
+protected:
+    ~IGPFeatureLayerFill() = default;
+};
+
 class GPFeatureLayerBase : public GPLayerBase,
                            public IGPFeatureLayer,
                            public IGPTableView,
                            public IGPTableView2,
-                           public IGPTableViewImpl {
+                           public IGPTableViewImpl,
+                           public IGPFeatureLayerFill {
 public:
     HRESULT Empty() override;
     HRESULT Describe(BSTR name, VARIANT* value) override;
@@ -77,6 +96,12 @@ public:
     // IGPTableViewImpl
     HRESULT get_OriginalDE(IDataElement** element) override;
 
+    // IGPFeatureLayerFill: many layers over one class need no copy of its
+    // field info each until one of them is asked for it.
+    HRESULT ShareFieldInfo(IGPFieldInfo* fieldInfo) override;
+    HRESULT TakeNameString(BSTR* name) override;
+    HRESULT TakeDisplayName(BSTR* name) override;
+
 protected:
     GPFeatureLayerBase(REFCLSID valueClass, REFCLSID dataTypeClass) noexcept;
     ~GPFeatureLayerBase() override;
@@ -91,6 +116,8 @@ private:
     };
     HRESULT ReadFeatureMembers(IStream* stream, FeatureMembers& read);
     HRESULT ReadFeatureLayer(IUnknown* source, FeatureMembers& read);
+    // Replaces a shared field info with the value's own copy.
+    HRESULT OwnFieldInfo();
     template <class T, class V>
     HRESULT WriteMember(T& member, V value)
     {
@@ -98,6 +125,8 @@ private:
     }
 
     FeatureMembers own_;
+    // Whether own_.fieldInfo is held for others too (ShareFieldInfo).
+    bool fieldInfoShared_ = false;
 };
 
 class GPFeatureLayerTypeBase : public GPLayerTypeBase, public IGPFeatureLayerType, public IGPTableViewType {

@@ -112,6 +112,10 @@ protected:
     GPLayerBase(REFCLSID valueClass, REFCLSID dataTypeClass) noexcept;
     ~GPLayerBase() override;
 
+    // Take the string as the name string or the display name, as it stands.
+    void TakeNameStringOf(BString name) noexcept;
+    void TakeDisplayNameOf(BString name) noexcept;
+
 private:
     // The persisted members, read whole before the value takes them.
     struct StoredMembers {
