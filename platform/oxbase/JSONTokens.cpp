@@ -7,6 +7,9 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/string_view.hpp>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 
 namespace platform::jsontext {
@@ -16,7 +19,10 @@ using boost::json::string_view;
 using error_code = boost::system::error_code;
 
 // The basic_parser's handler: every event becomes a token; parts of a key,
-// string or number gather in the arena until their last part comes.
+// string or number gather in the arena until their last part comes. The
+// arena is sized to the text before the parse, since no key, string or
+// number takes more bytes unescaped than the text spends on it, so that
+// characters go straight to their place.
 class TokenHandler {
 public:
     static constexpr std::size_t max_object_size = std::numeric_limits<std::uint32_t>::max();
@@ -24,14 +30,22 @@ public:
     static constexpr std::size_t max_key_size = kMaxTextBytes;
     static constexpr std::size_t max_string_size = kMaxTextBytes;
 
-    explicit TokenHandler(TokenList& list) : list_(list) {}
+    TokenHandler(TokenList& list, std::size_t textBytes) : list_(list)
+    {
+        list_.arena.resize(textBytes);
+        // About one token for every eight bytes of a usual text.
+        list_.tokens.reserve(textBytes / 8 + 4);
+    }
+
+    // The arena cut to what the tokens use.
+    void Finish() { list_.arena.resize(used_); }
 
     bool on_document_begin(error_code&) { return true; }
     bool on_document_end(error_code&) { return true; }
     bool on_object_begin(error_code&) { return Open(TokenKind::ObjectStart); }
-    bool on_object_end(std::size_t, error_code&) { return Close(TokenKind::ObjectEnd); }
+    bool on_object_end(std::size_t n, error_code&) { return Close(TokenKind::ObjectEnd, n); }
     bool on_array_begin(error_code&) { return Open(TokenKind::ArrayStart); }
-    bool on_array_end(std::size_t, error_code&) { return Close(TokenKind::ArrayEnd); }
+    bool on_array_end(std::size_t n, error_code&) { return Close(TokenKind::ArrayEnd, n); }
     bool on_key_part(string_view s, std::size_t, error_code&) { return Part(s); }
     bool on_key(string_view s, std::size_t, error_code&) { return Last(TokenKind::Key, s); }
     bool on_string_part(string_view s, std::size_t, error_code&) { return Part(s); }
@@ -53,35 +67,54 @@ private:
     }
     bool Open(TokenKind kind)
     {
-        open_.push_back(static_cast<std::uint32_t>(list_.tokens.size()));
+        if (depth_ == open_.size())
+            return false;
+        open_[depth_++] = static_cast<std::uint32_t>(list_.tokens.size());
         return Push({kind});
     }
-    bool Close(TokenKind kind)
+    bool Close(TokenKind kind, std::size_t count)
     {
-        list_.tokens[open_.back()].close = static_cast<std::uint32_t>(list_.tokens.size());
-        open_.pop_back();
+        Token& start = list_.tokens[open_[--depth_]];
+        start.close = static_cast<std::uint32_t>(list_.tokens.size());
+        start.length = static_cast<std::uint32_t>(count);
         return Push({kind});
+    }
+    // Appends the characters at the arena's end; the arena grows only for
+    // a text that breaks the rule its size was set by.
+    void Append(string_view s)
+    {
+        if (s.size() > list_.arena.size() - used_)
+            list_.arena.resize(std::max(list_.arena.size() * 2, used_ + s.size()));
+        if (!s.empty())
+            std::memcpy(list_.arena.data() + used_, s.data(), s.size());
+        used_ += s.size();
     }
     bool Part(string_view s)
     {
         if (!pending_) {
             pending_ = true;
-            start_ = static_cast<std::uint32_t>(list_.arena.size());
+            start_ = used_;
         }
-        list_.arena.append(s.data(), s.size());
+        Append(s);
         return true;
     }
     bool Last(TokenKind kind, string_view s)
     {
-        Part(s);
+        if (!pending_)
+            start_ = used_;
         pending_ = false;
-        return Push({kind, 0, start_, static_cast<std::uint32_t>(list_.arena.size() - start_)});
+        Append(s);
+        return Push({kind, 0, static_cast<std::uint32_t>(start_), static_cast<std::uint32_t>(used_ - start_)});
     }
 
     TokenList& list_;
-    std::vector<std::uint32_t> open_;
+    // The starting tokens of the values now open; the parser's depth cap
+    // keeps them within the array.
+    std::array<std::uint32_t, kMaxDepth + 1> open_{};
+    std::size_t depth_ = 0;
     bool pending_ = false;
-    std::uint32_t start_ = 0;
+    std::size_t start_ = 0;
+    std::size_t used_ = 0;
 };
 
 void AppendKind(const TokenList& list, const Token& token, std::string& out)
@@ -110,19 +143,22 @@ HRESULT Tokenize(std::string_view utf8, TokenList& list)
     list.tokens.clear();
     list.arena.clear();
     RETURN_HR_IF(E_INVALIDARG, utf8.size() > kMaxTextBytes);
-    return kavo::Boundary([&]() -> HRESULT {
+    const HRESULT hr = kavo::Boundary([&]() -> HRESULT {
         boost::json::parse_options options;
         options.max_depth = kMaxDepth;
-        boost::json::basic_parser<TokenHandler> parser(options, list);
+        boost::json::basic_parser<TokenHandler> parser(options, list, utf8.size());
         error_code error;
         const std::size_t used = parser.write_some(false, utf8.data(), utf8.size(), error);
-        if (error || used != utf8.size() || !parser.done()) {
-            list.tokens.clear();
-            list.arena.clear();
+        if (error || used != utf8.size() || !parser.done())
             return E_INVALIDARG;
-        }
+        parser.handler().Finish();
         return S_OK;
     });
+    if (FAILED(hr)) {
+        list.tokens.clear();
+        list.arena.clear();
+    }
+    return hr;
 }
 
 void AppendCompact(const TokenList& list, std::size_t index, std::string& out)

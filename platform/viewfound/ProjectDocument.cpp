@@ -64,18 +64,9 @@ private:
     {
         return count ? static_cast<T*>(memory_.allocate(count * sizeof(T), alignof(T))) : nullptr;
     }
-    // The values that stand between a starting token and its close, each
-    // passed over whole.
-    std::size_t CountValues(std::size_t index, bool keyed) const noexcept
-    {
-        std::size_t count = 0;
-        for (std::size_t at = index + 1; at < list_.tokens[index].close; at = list_.After(at + (keyed ? 1 : 0)))
-            ++count;
-        return count;
-    }
     bool BuildArray(std::size_t index, std::size_t depth, ProjectNode& node)
     {
-        const std::size_t count = CountValues(index, false);
+        const std::size_t count = list_.tokens[index].length;
         ProjectNode* items = Block<ProjectNode>(count);
         std::size_t at = index + 1;
         for (std::size_t i = 0; i < count; ++i, at = list_.After(at))
@@ -88,7 +79,7 @@ private:
     }
     bool BuildObject(std::size_t index, std::size_t depth, ProjectNode& node)
     {
-        const std::size_t count = CountValues(index, true);
+        const std::size_t count = list_.tokens[index].length;
         ProjectMember* members = Block<ProjectMember>(count);
         std::size_t at = index + 1;
         for (std::size_t i = 0; i < count; ++i, at = list_.After(at + 1)) {

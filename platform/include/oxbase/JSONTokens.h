@@ -24,7 +24,9 @@ struct Token {
     TokenKind kind;
     // A starting token: the index of its closing token.
     std::uint32_t close = 0;
-    // A key, string or number: its characters in the list's arena.
+    // A key, string or number: its characters in the list's arena (offset
+    // and length). A starting token: in length, the number of values it
+    // holds (an object's members, an array's items).
     std::uint32_t offset = 0;
     std::uint32_t length = 0;
 };
