@@ -205,6 +205,8 @@ private:
 #define MAP_OBJECT_WORDS(Face) WordsOf(Face::iid),
 
 class MapObjectEnd {};
+class MapObjectBlock;
+class MapObjectBlocks;
 
 // A face as two 64-bit words, compared in two steps.
 struct FaceWords {
@@ -350,10 +352,11 @@ public:
     }
 
     static ComPtr<MapObject> New() { return ComPtr<MapObject>::attach(new MapObject()); }
-    // A layer and its definition, made in one block; the definition goes
-    // by the layer's name until either is renamed, so that the two keep
-    // one copy of it.
-    static void NewPair(ComPtr<MapObject>& layer, ComPtr<MapObject>& definition);
+    // A layer and its definition, made in one block of the reader's; the
+    // definition goes by the
+    // layer's name until either is renamed, so that the two keep one copy
+    // of it.
+    static void NewPair(MapObjectBlocks& blocks, ComPtr<MapObject>& layer, ComPtr<MapObject>& definition);
     const std::wstring& Name() const noexcept;
     template <class Face>
     static IUnknown* CastTo(MapObject* self)
@@ -561,11 +564,100 @@ struct MapObjectPair {
     MapObject layer;
     MapObject definition;
     std::atomic<int> alive{2};
+    // The block of pairs the pair was made in; null for a pair of its own.
+    MapObjectBlock* block = nullptr;
+
+    // Ends the pair made alone or in a block.
+    static void Free(MapObjectPair* pair);
 };
 
-void MapObject::NewPair(ComPtr<MapObject>& layer, ComPtr<MapObject>& definition)
+// Pairs made one after another by a reader, a few dozen in one
+// allocation, since a map's layers are read together: each pair ends on
+// its own, and the storage goes with the last of them (and with the
+// reader's own count, which it holds while it fills the block). A pair
+// that outlives the others keeps the storage of the block, not what the
+// others held. Blocks stay below the size the C library maps apart.
+class alignas(MapObjectPair) MapObjectBlock {
+public:
+    static constexpr std::size_t kCapacity = 48;
+
+    static MapObjectBlock* New()
+    {
+        void* storage = ::operator new(sizeof(MapObjectBlock) + kCapacity * sizeof(MapObjectPair));
+        return new (storage) MapObjectBlock();
+    }
+    MapObjectBlock(const MapObjectBlock&) = delete;
+    MapObjectBlock& operator=(const MapObjectBlock&) = delete;
+
+    // A new pair in the block; null once the block is full.
+    MapObjectPair* Make()
+    {
+        if (made_ == kCapacity)
+            return nullptr;
+        auto* pair = new (reinterpret_cast<MapObjectPair*>(this + 1) + made_) MapObjectPair();
+        ++made_;
+        ++alive_;
+        pair->block = this;
+        return pair;
+    }
+    void Release()
+    {
+        if (--alive_ == 0) {
+            this->~MapObjectBlock();
+            ::operator delete(this);
+        }
+    }
+
+private:
+    MapObjectBlock() = default;
+    ~MapObjectBlock() = default;
+
+    std::size_t made_ = 0;
+    std::atomic<std::size_t> alive_{1};
+};
+
+void MapObjectPair::Free(MapObjectPair* pair)
 {
-    auto* pair = new MapObjectPair();
+    MapObjectBlock* block = pair->block;
+    if (!block) {
+        delete pair;
+        return;
+    }
+    pair->~MapObjectPair();
+    block->Release();
+}
+
+// The block a reader fills, a new one when it is full; the reader's count
+// of it goes when the reader does.
+class MapObjectBlocks {
+public:
+    MapObjectBlocks() = default;
+    MapObjectBlocks(const MapObjectBlocks&) = delete;
+    MapObjectBlocks& operator=(const MapObjectBlocks&) = delete;
+    ~MapObjectBlocks()
+    {
+        if (block_)
+            block_->Release();
+    }
+
+    MapObjectPair* Make()
+    {
+        if (MapObjectPair* pair = block_ ? block_->Make() : nullptr)
+            return pair;
+        MapObjectBlock* next = MapObjectBlock::New();
+        if (block_)
+            block_->Release();
+        block_ = next;
+        return block_->Make();
+    }
+
+private:
+    MapObjectBlock* block_ = nullptr;
+};
+
+void MapObject::NewPair(MapObjectBlocks& blocks, ComPtr<MapObject>& layer, ComPtr<MapObject>& definition)
+{
+    MapObjectPair* pair = blocks.Make();
     pair->layer.pair_ = pair;
     pair->definition.pair_ = pair;
     pair->definition.layersName_ = true;
@@ -607,7 +699,7 @@ void MapObject::End()
     extras_.reset();
     MapObjectPair* pair = pair_;
     if (--pair->alive == 0)
-        delete pair;
+        MapObjectPair::Free(pair);
 }
 
 // Every face of a map object with the cast that hands it out.
@@ -796,7 +888,7 @@ private:
         const LayerKind* kind = word ? FindKindOfText(Utf8(word)) : FindKind(group ? L"Group" : L"Feature");
         RETURN_HR_IF_NULL(E_INVALIDARG, kind);
         ComPtr<MapObject> definition;
-        MapObject::NewPair(layer, definition);
+        MapObject::NewPair(blocks_, layer, definition);
         layer->name = Text(entry[Member::Name]);
         RETURN_HR_IF(E_INVALIDARG, layer->name.empty() || layer->name.find(L'\0') != std::wstring::npos);
         layer->browseName = Text(entry[Member::DisplayName]);
@@ -1006,6 +1098,7 @@ private:
     }
 
     std::wstring base_;
+    MapObjectBlocks blocks_;
     std::map<std::wstring, ComPtr<IFeatureWorkspace>> workspaces_;
     std::map<std::wstring, ComPtr<IUnknown>> featureClasses_;
     // By the data path's text as the project holds it.

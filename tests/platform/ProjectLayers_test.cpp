@@ -128,6 +128,45 @@ TEST(ProjectLayersTextTest, ALayerAndItsDefinitionEndApart)
     }
 }
 
+// Layers read together end in any order: those kept, and the definitions
+// kept of layers that ended, answer as before once the others and the
+// read are gone, across more layers than one allocation holds.
+TEST(ProjectLayersTextTest, LayersReadTogetherEndInAnyOrder)
+{
+    std::wstring members;
+    for (int i = 0; i < 130; ++i)
+        members += (i ? L", " : L"") + std::wstring(LR"({"name": "L)") + std::to_wstring(i) + LR"(", "layerId": )" +
+                   std::to_wstring(i) + L"}";
+    std::vector<ComPtr<IDataset>> layers;
+    ASSERT_EQ(S_OK, viewfound::MapLayersFromText(MapOf(members), L"", L"", layers));
+    ASSERT_EQ(130u, layers.size());
+    std::vector<std::pair<int, ComPtr<IDataset>>> keptLayers;
+    std::vector<std::pair<int, ComPtr<ICIMDefinition>>> keptDefinitions;
+    for (int i = 0; i < 130; ++i) {
+        if (i % 5 == 0)
+            keptLayers.emplace_back(i, layers[i]);
+        if (i % 7 == 3) {
+            ComPtr<ICIMDefinition> definition;
+            ASSERT_EQ(S_OK, QueryAs<IMELayer>(layers[i].get())->get_Definition(definition.put()));
+            keptDefinitions.emplace_back(i, definition);
+        }
+    }
+    // The others go from the last back, the kept layers from the first on.
+    while (!layers.empty())
+        layers.pop_back();
+    for (std::size_t k = 0; k < keptLayers.size(); ++k) {
+        const auto& [i, layer] = keptLayers[k];
+        EXPECT_EQ(L"L" + std::to_wstring(i), NameOf(layer.get()));
+        EXPECT_EQ(i, IdOf(layer.get()));
+        keptLayers[k].second.reset();
+    }
+    for (const auto& [i, definition] : keptDefinitions) {
+        BString name;
+        ASSERT_EQ(S_OK, definition->get_Name(name.put()));
+        EXPECT_EQ(L"L" + std::to_wstring(i), name.view());
+    }
+}
+
 // A definition renamed leaves its layer's name as it was, before and after
 // the layer ends.
 TEST(ProjectLayersTextTest, ADefinitionIsRenamedApartFromItsLayer)
