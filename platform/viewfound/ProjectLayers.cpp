@@ -536,14 +536,6 @@ private:
     MapObject() = default;
     ~MapObject() = default;
 
-
-    HRESULT Hand(IUnknown* face, void** ppv)
-    {
-        face->AddRef();
-        *ppv = face;
-        return S_OK;
-    }
-
     friend struct MapObjectPair;
     void End();
 
@@ -714,12 +706,19 @@ HRESULT MapObject::QueryInterface(REFIID riid, void** ppv)
 {
     RETURN_IF_NULL_OUT(ppv);
     *ppv = nullptr;
-    if (riid == IUnknown::iid)
-        return Hand(Identity(), ppv);
-    const std::uint8_t slot = faces.CastOf(riid);
-    if (slot == FaceSet::kNoCast)
-        return E_NOINTERFACE;
-    return Hand(kFaceCasts[slot].cast(this), ppv);
+    IUnknown* face = nullptr;
+    if (riid == IUnknown::iid) {
+        face = Identity();
+    } else {
+        const std::uint8_t slot = faces.CastOf(riid);
+        if (slot == FaceSet::kNoCast)
+            return E_NOINTERFACE;
+        face = kFaceCasts[slot].cast(this);
+    }
+    // Every face counts on the object's one count.
+    ++refs_;
+    *ppv = face;
+    return S_OK;
 }
 
 // A raster opened for a raster layer: the band view hands out a dataset of
