@@ -37,6 +37,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -165,7 +166,7 @@ public:
         return S_OK;
     }
 
-    static HRESULT Copy(const std::wstring& text, BSTR* out)
+    static HRESULT Copy(std::wstring_view text, BSTR* out)
     {
         RETURN_IF_NULL_OUT(out);
         *out = BString(text).detach();
@@ -326,7 +327,6 @@ struct MapObjectExtras {
 class MapObject final : MAP_OBJECT_FACES(MAP_OBJECT_BASE) public MapObjectEnd {
 public:
     FaceSet faces;
-    std::wstring name;
     std::wstring browseName;
     // The path of the layer among its parents; empty for a top-level
     // layer, whose path is its name.
@@ -357,7 +357,16 @@ public:
     // layer's name until either is renamed, so that the two keep one copy
     // of it.
     static void NewPair(MapObjectBlocks& blocks, ComPtr<MapObject>& layer, ComPtr<MapObject>& definition);
-    const std::wstring& Name() const noexcept;
+    std::wstring_view Name() const noexcept;
+    void SetName(std::wstring_view text)
+    {
+        ownName_.assign(text);
+        name_ = ownName_;
+    }
+    // The name as the project's text holds it (UTF-8), decoded into the
+    // text of the object's block where it has room, else into a string of
+    // the object's own.
+    void NameFromUtf8(std::string_view utf8);
     template <class Face>
     static IUnknown* CastTo(MapObject* self)
     {
@@ -415,7 +424,7 @@ public:
         return definition ? definition->QueryInterface(ICIMDefinition::iid, reinterpret_cast<void**>(held)) : S_FALSE;
     }
     HRESULT get_LayerPath(BSTR* path) override { return FieldDescription::Copy(LayerPath(), path); }
-    const std::wstring& LayerPath() const noexcept { return layerPath.empty() ? name : layerPath; }
+    std::wstring_view LayerPath() const noexcept { return layerPath.empty() ? name_ : std::wstring_view(layerPath); }
     HRESULT get_LayerID(LONG* id) override
     {
         RETURN_IF_NULL_OUT(id);
@@ -539,6 +548,9 @@ private:
     friend struct MapObjectPair;
     void End();
 
+    // The name: a view of the text of the object's block or of its own.
+    std::wstring_view name_;
+    std::wstring ownName_;
     std::unique_ptr<MapObjectExtras> extras_;
     std::atomic<ULONG> refs_{1};
     // The block the object shares with its layer or definition; null for
@@ -572,10 +584,13 @@ struct MapObjectPair {
 class alignas(MapObjectPair) MapObjectBlock {
 public:
     static constexpr std::size_t kCapacity = 48;
+    // Room for the names of the block's layers, at a usual length.
+    static constexpr std::size_t kTextUnits = kCapacity * 24;
 
     static MapObjectBlock* New()
     {
-        void* storage = ::operator new(sizeof(MapObjectBlock) + kCapacity * sizeof(MapObjectPair));
+        void* storage = ::operator new(sizeof(MapObjectBlock) + kCapacity * sizeof(MapObjectPair) +
+                                       kTextUnits * sizeof(wchar_t));
         return new (storage) MapObjectBlock();
     }
     MapObjectBlock(const MapObjectBlock&) = delete;
@@ -592,6 +607,17 @@ public:
         pair->block = this;
         return pair;
     }
+    // The text decoded into the block's room for text; none when the room
+    // left may be too small.
+    std::optional<std::wstring_view> KeepText(std::string_view utf8) noexcept
+    {
+        if (utf8.size() > kTextUnits - textUsed_)
+            return std::nullopt;
+        wchar_t* at = reinterpret_cast<wchar_t*>(reinterpret_cast<MapObjectPair*>(this + 1) + kCapacity) + textUsed_;
+        const std::size_t length = WideFromUtf8(utf8, at);
+        textUsed_ += length;
+        return std::wstring_view(at, length);
+    }
     void Release()
     {
         if (--alive_ == 0) {
@@ -605,6 +631,7 @@ private:
     ~MapObjectBlock() = default;
 
     std::size_t made_ = 0;
+    std::size_t textUsed_ = 0;
     std::atomic<std::size_t> alive_{1};
 };
 
@@ -657,9 +684,19 @@ void MapObject::NewPair(MapObjectBlocks& blocks, ComPtr<MapObject>& layer, ComPt
     definition = ComPtr<MapObject>::attach(&pair->definition);
 }
 
-const std::wstring& MapObject::Name() const noexcept
+std::wstring_view MapObject::Name() const noexcept
 {
-    return layersName_ ? pair_->layer.name : name;
+    return layersName_ ? pair_->layer.name_ : name_;
+}
+
+void MapObject::NameFromUtf8(std::string_view utf8)
+{
+    MapObjectBlock* block = pair_ ? pair_->block : nullptr;
+    if (const std::optional<std::wstring_view> kept = block ? block->KeepText(utf8) : std::nullopt) {
+        name_ = *kept;
+        return;
+    }
+    SetName(WideFromUtf8(utf8));
 }
 
 HRESULT MapObject::put_Name(BSTR text)
@@ -667,11 +704,12 @@ HRESULT MapObject::put_Name(BSTR text)
     return kavo::Boundary([&]() -> HRESULT {
         // A definition that goes by this layer's name keeps it as it was.
         if (pair_ && this == &pair_->layer && pair_->definition.layersName_) {
-            pair_->definition.name = name;
+            pair_->definition.SetName(name_);
             pair_->definition.layersName_ = false;
         }
         layersName_ = false;
-        return FieldDescription::Keep(text, name);
+        SetName(std::wstring_view(text ? text : L"", SysStringLen(text)));
+        return S_OK;
     });
 }
 
@@ -730,7 +768,7 @@ ComPtr<MapObject> BandView(const std::wstring& path)
         return nullptr;
     auto band = MapObject::New();
     band->faces = {IDataset::iid, IGeoDataset::iid};
-    band->name = path;
+    band->SetName(path);
     band->browseName = std::filesystem::path(path).filename().wstring();
     auto view = MapObject::New();
     view->faces = {IRasterBandCollection::iid};
@@ -888,11 +926,11 @@ private:
         RETURN_HR_IF_NULL(E_INVALIDARG, kind);
         ComPtr<MapObject> definition;
         MapObject::NewPair(blocks_, layer, definition);
-        layer->name = Text(entry[Member::Name]);
-        RETURN_HR_IF(E_INVALIDARG, layer->name.empty() || layer->name.find(L'\0') != std::wstring::npos);
+        layer->NameFromUtf8(Utf8(entry[Member::Name]));
+        RETURN_HR_IF(E_INVALIDARG, layer->Name().empty() || layer->Name().find(L'\0') != std::wstring_view::npos);
         layer->browseName = Text(entry[Member::DisplayName]);
         if (!parentPath.empty())
-            layer->layerPath = parentPath + L"\\" + layer->name;
+            layer->layerPath = parentPath + L"\\" + std::wstring(layer->Name());
         if (const ProjectNode* id = entry[Member::LayerId]; id && id->IsWhole())
             layer->layerId = static_cast<LONG>(id->whole);
         const KindFaces& faces = kKindFaces[static_cast<std::size_t>(kind - kLayerKinds)];
@@ -923,7 +961,7 @@ private:
         if (const ProjectNode* children = entry[Member::Layers]) {
             // Only a group member holds child layers, as the document model reads it.
             RETURN_HR_IF(E_INVALIDARG, !group && children->IsArray() && children->size != 0);
-            RETURN_IF_FAILED(Layers(*children, layer->LayerPath(), depth + 1, layer->More().children));
+            RETURN_IF_FAILED(Layers(*children, std::wstring(layer->LayerPath()), depth + 1, layer->More().children));
             if (children->IsArray())
                 layer->faces.insert(IMELayerContainer::iid);
         }
