@@ -39,7 +39,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -229,18 +228,47 @@ constexpr std::uint64_t MaskBitOf(const FaceWords& face) noexcept
 // The faces of a map object as words, in the order of its cast table.
 constexpr std::array kFaceWords{MAP_OBJECT_FACES(MAP_OBJECT_WORDS)};
 
-// The few faces of one object, looked up by a scan: a layer answers a
-// handful, and it is asked for one on nearly every step of its
-// classification. They are held in place, since every layer and
-// definition has a set: at most the base faces, those of its kind and
-// those its entry adds. A face is held as its slot in the object's cast
-// table, so that a set takes a few bytes and a query that finds it casts
-// without a second scan; a mask of one bit per face held turns away most
-// faces the set lacks (the usual answer of a classification step) without
-// any scan.
+// Every face of a map object by its place in a small open table: a face
+// starts at the slot its mixed words give and moves on past slots taken
+// by others. The table is a few times larger than the faces, so that a
+// face mostly finds its own slot at the first look.
+constexpr std::uint8_t kNoFace = 0xFF;
+constexpr std::size_t kFaceSlots = 256;
+static_assert(kFaceWords.size() <= 64 && kFaceWords.size() < kFaceSlots / 2 && kFaceWords.size() < kNoFace - 1);
+constexpr std::size_t FirstSlotOf(const FaceWords& face) noexcept
+{
+    return static_cast<std::size_t>(((face.low ^ face.high) * 0x9E3779B97F4A7C15u) >> 56);
+}
+constexpr auto kFaceSlotTable = [] {
+    std::array<std::uint8_t, kFaceSlots> slots{};
+    slots.fill(kNoFace);
+    for (std::size_t face = 0; face < kFaceWords.size(); ++face) {
+        std::size_t slot = FirstSlotOf(kFaceWords[face]);
+        while (slots[slot] != kNoFace)
+            slot = (slot + 1) % kFaceSlots;
+        slots[slot] = static_cast<std::uint8_t>(face);
+    }
+    return slots;
+}();
+// The face's place among the faces of a map object (its slot in the cast
+// table); kNoFace for a face no map object has.
+constexpr std::uint8_t FaceIndexOf(const FaceWords& wanted) noexcept
+{
+    for (std::size_t slot = FirstSlotOf(wanted);; slot = (slot + 1) % kFaceSlots) {
+        const std::uint8_t index = kFaceSlotTable[slot];
+        if (index == kNoFace || kFaceWords[index] == wanted)
+            return index;
+    }
+}
+
+// The faces one object answers, a bit for each face of a map object by
+// its place. A layer or definition is asked for one on nearly every step
+// of its classification, mostly for a face it lacks: a mask of one bit
+// per face held, by the face's mixed words, turns most of those away at
+// once, and the others find their place in the table and its bit.
 class FaceSet {
 public:
-    static constexpr std::uint8_t kNoCast = 0xFF;
+    static constexpr std::uint8_t kNoCast = kNoFace;
 
     constexpr FaceSet() = default;
     constexpr FaceSet(std::initializer_list<IID> faces)
@@ -254,32 +282,23 @@ public:
         const FaceWords wanted = WordsOf(face);
         if (!(mask_ & MaskBitOf(wanted)))
             return kNoCast;
-        for (std::uint8_t at = 0; at < size_; ++at)
-            if (kFaceWords[casts_[at]] == wanted)
-                return casts_[at];
-        return kNoCast;
+        const std::uint8_t index = FaceIndexOf(wanted);
+        return index != kNoFace && (held_ >> index & 1u) ? index : kNoCast;
     }
     // A face no map object can hand out is not held.
     constexpr void insert(const IID& face)
     {
-        if (CastOf(face) != kNoCast)
-            return;
         const FaceWords wanted = WordsOf(face);
-        const auto known = std::find(kFaceWords.begin(), kFaceWords.end(), wanted);
-        if (known == kFaceWords.end())
-            return;
-        if (size_ == casts_.size())
-            throw std::length_error("too many faces");
-        casts_[size_++] = static_cast<std::uint8_t>(known - kFaceWords.begin());
-        mask_ |= MaskBitOf(wanted);
+        if (const std::uint8_t index = FaceIndexOf(wanted); index != kNoFace) {
+            held_ |= std::uint64_t{1} << index;
+            mask_ |= MaskBitOf(wanted);
+        }
     }
 
 private:
     std::uint64_t mask_ = 0;
-    std::array<std::uint8_t, 12> casts_{};
-    std::uint8_t size_ = 0;
+    std::uint64_t held_ = 0;
 };
-static_assert(kFaceWords.size() < FaceSet::kNoCast);
 
 // The faces of the layers and definitions of each kind, in the order of
 // kLayerKinds: those every layer or definition answers and those of the
@@ -547,6 +566,9 @@ private:
 
     friend struct MapObjectPair;
     void End();
+    // Hands out the face of the cast slot, or the identity face.
+    static constexpr std::uint8_t kIdentitySlot = FaceSet::kNoCast - 1;
+    [[gnu::noinline]] HRESULT Hand(std::uint8_t slot, void** ppv);
 
     // The name: a view of the text of the object's block or of its own.
     std::wstring_view name_;
@@ -583,7 +605,7 @@ struct MapObjectPair {
 // others held. Blocks stay below the size the C library maps apart.
 class alignas(MapObjectPair) MapObjectBlock {
 public:
-    static constexpr std::size_t kCapacity = 48;
+    static constexpr std::size_t kCapacity = 32;
     // Room for the names of the block's layers, at a usual length.
     static constexpr std::size_t kTextUnits = kCapacity * 24;
 
@@ -740,19 +762,22 @@ struct FaceCast {
 constexpr FaceCast kFaceCasts[] = {MAP_OBJECT_FACES(MAP_OBJECT_CAST)};
 static_assert(std::size(kFaceCasts) == kFaceWords.size());
 
+// A query the object turns away returns without touching more than the
+// face and its set; handing a face out is apart, so that the turning away
+// needs no frame of its own.
 HRESULT MapObject::QueryInterface(REFIID riid, void** ppv)
 {
     RETURN_IF_NULL_OUT(ppv);
     *ppv = nullptr;
-    IUnknown* face = nullptr;
-    if (riid == IUnknown::iid) {
-        face = Identity();
-    } else {
-        const std::uint8_t slot = faces.CastOf(riid);
-        if (slot == FaceSet::kNoCast)
-            return E_NOINTERFACE;
-        face = kFaceCasts[slot].cast(this);
-    }
+    const std::uint8_t slot = riid == IUnknown::iid ? kIdentitySlot : faces.CastOf(riid);
+    if (slot == FaceSet::kNoCast)
+        return E_NOINTERFACE;
+    return Hand(slot, ppv);
+}
+
+HRESULT MapObject::Hand(std::uint8_t slot, void** ppv)
+{
+    IUnknown* face = slot == kIdentitySlot ? Identity() : kFaceCasts[slot].cast(this);
     // Every face counts on the object's one count.
     ++refs_;
     *ppv = face;
