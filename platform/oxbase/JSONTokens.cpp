@@ -7,9 +7,7 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/string_view.hpp>
 
-#include <algorithm>
 #include <array>
-#include <cstring>
 #include <limits>
 
 namespace platform::jsontext {
@@ -18,11 +16,13 @@ namespace {
 using boost::json::string_view;
 using error_code = boost::system::error_code;
 
-// The basic_parser's handler: every event becomes a token; parts of a key,
-// string or number gather in the arena until their last part comes. The
-// arena is sized to the text before the parse, since no key, string or
-// number takes more bytes unescaped than the text spends on it, so that
-// characters go straight to their place.
+// The basic_parser's handler: every event becomes a token. The parser
+// reads the copy of the text at the start of the arena, so that a key,
+// string or number the text holds as it stands (no escapes, in one piece)
+// is a view of that copy; others gather in the arena past the text until
+// their last part comes. The arena's room is set before the parse for the
+// text and as much again, which no key, string or number unescaped
+// exceeds, so that it never moves under the parser.
 class TokenHandler {
 public:
     static constexpr std::size_t max_object_size = std::numeric_limits<std::uint32_t>::max();
@@ -30,15 +30,11 @@ public:
     static constexpr std::size_t max_key_size = kMaxTextBytes;
     static constexpr std::size_t max_string_size = kMaxTextBytes;
 
-    TokenHandler(TokenList& list, std::size_t textBytes) : list_(list)
+    explicit TokenHandler(TokenList& list) : list_(list), textBytes_(list.arena.size())
     {
-        list_.arena.resize(textBytes);
         // About one token for every eight bytes of a usual text.
-        list_.tokens.reserve(textBytes / 8 + 4);
+        list_.tokens.reserve(textBytes_ / 8 + 4);
     }
-
-    // The arena cut to what the tokens use.
-    void Finish() { list_.arena.resize(used_); }
 
     bool on_document_begin(error_code&) { return true; }
     bool on_document_end(error_code&) { return true; }
@@ -79,42 +75,46 @@ private:
         start.length = static_cast<std::uint32_t>(count);
         return Push({kind});
     }
-    // Appends the characters at the arena's end; the arena grows only for
-    // a text that breaks the rule its size was set by.
-    void Append(string_view s)
+    // Appends the characters past the text; false, ending the parse, for
+    // characters the arena's room cannot take without moving.
+    bool Append(string_view s)
     {
-        if (s.size() > list_.arena.size() - used_)
-            list_.arena.resize(std::max(list_.arena.size() * 2, used_ + s.size()));
-        if (!s.empty())
-            std::memcpy(list_.arena.data() + used_, s.data(), s.size());
-        used_ += s.size();
+        std::string& arena = list_.arena;
+        if (s.size() > arena.capacity() - arena.size())
+            return false;
+        arena.append(s.data(), s.size());
+        return true;
     }
     bool Part(string_view s)
     {
         if (!pending_) {
             pending_ = true;
-            start_ = used_;
+            start_ = list_.arena.size();
         }
-        Append(s);
-        return true;
+        return Append(s);
     }
     bool Last(TokenKind kind, string_view s)
     {
+        const char* text = list_.arena.data();
+        if (!pending_ && s.data() >= text && s.size() <= textBytes_ &&
+            static_cast<std::size_t>(s.data() - text) <= textBytes_ - s.size())
+            return Push({kind, 0, static_cast<std::uint32_t>(s.data() - text), static_cast<std::uint32_t>(s.size())});
         if (!pending_)
-            start_ = used_;
+            start_ = list_.arena.size();
         pending_ = false;
-        Append(s);
-        return Push({kind, 0, static_cast<std::uint32_t>(start_), static_cast<std::uint32_t>(used_ - start_)});
+        if (!Append(s))
+            return false;
+        return Push({kind, 0, static_cast<std::uint32_t>(start_), static_cast<std::uint32_t>(list_.arena.size() - start_)});
     }
 
     TokenList& list_;
+    const std::size_t textBytes_;
     // The starting tokens of the values now open; the parser's depth cap
     // keeps them within the array.
     std::array<std::uint32_t, kMaxDepth + 1> open_{};
     std::size_t depth_ = 0;
     bool pending_ = false;
     std::size_t start_ = 0;
-    std::size_t used_ = 0;
 };
 
 void AppendKind(const TokenList& list, const Token& token, std::string& out)
@@ -146,12 +146,13 @@ HRESULT Tokenize(std::string_view utf8, TokenList& list)
     const HRESULT hr = kavo::Boundary([&]() -> HRESULT {
         boost::json::parse_options options;
         options.max_depth = kMaxDepth;
-        boost::json::basic_parser<TokenHandler> parser(options, list, utf8.size());
+        list.arena.reserve(utf8.size() * 2);
+        list.arena.assign(utf8.data(), utf8.size());
+        boost::json::basic_parser<TokenHandler> parser(options, list);
         error_code error;
-        const std::size_t used = parser.write_some(false, utf8.data(), utf8.size(), error);
+        const std::size_t used = parser.write_some(false, list.arena.data(), utf8.size(), error);
         if (error || used != utf8.size() || !parser.done())
             return E_INVALIDARG;
-        parser.handler().Finish();
         return S_OK;
     });
     if (FAILED(hr)) {

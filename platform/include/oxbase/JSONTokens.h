@@ -33,6 +33,8 @@ struct Token {
 
 struct TokenList {
     std::vector<Token> tokens;
+    // The text read, then the keys, strings and numbers that it holds in
+    // escapes or in parts, as they read.
     std::string arena;
 
     std::string_view Text(const Token& token) const noexcept { return {arena.data() + token.offset, token.length}; }
