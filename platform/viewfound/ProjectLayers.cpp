@@ -370,7 +370,7 @@ public:
         return extras_ ? *extras_ : none;
     }
 
-    static ComPtr<MapObject> New() { return ComPtr<MapObject>::attach(new MapObject()); }
+    static ComPtr<MapObject> New() { return ComPtr<MapObject>::attach(new MapObject); }
     // A layer and its definition, made in one block of the reader's; the
     // definition goes by the
     // layer's name until either is renamed, so that the two keep one copy
@@ -623,7 +623,9 @@ public:
     {
         if (made_ == kCapacity)
             return nullptr;
-        auto* pair = new (reinterpret_cast<MapObjectPair*>(this + 1) + made_) MapObjectPair();
+        // Every member starts at its own initial value, so the storage is
+        // not cleared first.
+        auto* pair = new (reinterpret_cast<MapObjectPair*>(this + 1) + made_) MapObjectPair;
         ++made_;
         ++alive_;
         pair->block = this;
