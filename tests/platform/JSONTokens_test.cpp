@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -16,16 +17,23 @@ using platform::jsontext::TokenList;
 
 // The texts of the list's keys, strings and numbers, and the value count
 // of each object and array, in the order of the tokens.
+std::string Tagged(std::string_view tag, std::string_view text)
+{
+    std::string out(tag);
+    out.append(text);
+    return out;
+}
+
 std::vector<std::string> Described(const TokenList& list)
 {
     std::vector<std::string> out;
     for (const Token& token : list.tokens) {
         switch (token.kind) {
-        case TokenKind::ObjectStart: out.push_back("{" + std::to_string(token.length)); break;
-        case TokenKind::ArrayStart: out.push_back("[" + std::to_string(token.length)); break;
-        case TokenKind::Key: out.push_back("k:" + std::string(list.Text(token))); break;
-        case TokenKind::String: out.push_back("s:" + std::string(list.Text(token))); break;
-        case TokenKind::Number: out.push_back("n:" + std::string(list.Text(token))); break;
+        case TokenKind::ObjectStart: out.push_back(Tagged("{", std::to_string(token.length))); break;
+        case TokenKind::ArrayStart: out.push_back(Tagged("[", std::to_string(token.length))); break;
+        case TokenKind::Key: out.push_back(Tagged("k:", list.Text(token))); break;
+        case TokenKind::String: out.push_back(Tagged("s:", list.Text(token))); break;
+        case TokenKind::Number: out.push_back(Tagged("n:", list.Text(token))); break;
         default: break;
         }
     }
@@ -44,7 +52,8 @@ TEST(JSONTokensTest, TextsReadIntoOneListComeAsTheyRead)
         {R"(["", "tab\there", "\u00e9\"q\"", {"esc\\aped": [[], [null, true]]}])",
          {"[4", "s:", "s:tab\there", "s:\xC3\xA9\"q\"", "{1", "k:esc\\aped", "[2", "[0", "[2"}},
         {R"("only")", {"s:only"}},
-        {"[" + std::string(3000, ' ') + "\"" + std::string(5000, 'x') + "\\n\"]", {"[1", "s:" + std::string(5000, 'x') + "\n"}},
+        {Tagged("[" + std::string(3000, ' ') + "\"", std::string(5000, 'x')) + "\\n\"]",
+         {"[1", Tagged("s:", std::string(5000, 'x') + "\n")}},
     };
     TokenList list;
     for (const Case& c : cases) {
