@@ -955,7 +955,8 @@ private:
         MapObject::NewPair(blocks_, layer, definition);
         layer->NameFromUtf8(Utf8(entry[Member::Name]));
         RETURN_HR_IF(E_INVALIDARG, layer->Name().empty() || layer->Name().find(L'\0') != std::wstring_view::npos);
-        layer->browseName = Text(entry[Member::DisplayName]);
+        if (const ProjectNode* display = entry[Member::DisplayName])
+            layer->browseName = Text(display);
         if (!parentPath.empty())
             layer->layerPath = parentPath + L"\\" + std::wstring(layer->Name());
         if (const ProjectNode* id = entry[Member::LayerId]; id && id->IsWhole())
