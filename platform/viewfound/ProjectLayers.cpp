@@ -371,10 +371,9 @@ public:
     }
 
     static ComPtr<MapObject> New() { return ComPtr<MapObject>::attach(new MapObject); }
-    // A layer and its definition, made in one block of the reader's; the
-    // definition goes by the
-    // layer's name until either is renamed, so that the two keep one copy
-    // of it.
+    // A layer and its definition, made side by side in a block of the
+    // reader's; the definition goes by the layer's name until either is
+    // renamed, so that the two keep one copy of it.
     static void NewPair(MapObjectBlocks& blocks, ComPtr<MapObject>& layer, ComPtr<MapObject>& definition);
     std::wstring_view Name() const noexcept;
     void SetName(std::wstring_view text)
@@ -583,17 +582,17 @@ private:
 };
 
 // A layer and its definition, which every layer has and which mostly go
-// together, in one allocation: each keeps its own count and lets go of
-// what it holds when its count ends, and the block goes with the last of
-// the two.
+// together, side by side in a block of pairs: each keeps its own count and
+// lets go of what it holds when its count ends, and the pair goes with the
+// last of the two.
 struct MapObjectPair {
     MapObject layer;
     MapObject definition;
     std::atomic<int> alive{2};
-    // The block of pairs the pair was made in; null for a pair of its own.
+    // The block of pairs the pair was made in.
     MapObjectBlock* block = nullptr;
 
-    // Ends the pair made alone or in a block.
+    // Ends the pair, giving its place in the block back.
     static void Free(MapObjectPair* pair);
 };
 
@@ -662,10 +661,6 @@ private:
 void MapObjectPair::Free(MapObjectPair* pair)
 {
     MapObjectBlock* block = pair->block;
-    if (!block) {
-        delete pair;
-        return;
-    }
     pair->~MapObjectPair();
     block->Release();
 }
