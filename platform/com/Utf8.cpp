@@ -183,6 +183,22 @@ std::wstring WideFromUtf8(std::string_view bytes)
     return decoded;
 }
 
+std::size_t WideFromUtf8(std::string_view bytes, wchar_t* out)
+{
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t end = AsciiRunEnd(bytes.data(), i, bytes.size());
+        for (; i < end; ++i)
+            out[written++] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]));
+        if (i == bytes.size())
+            break;
+        const Decoded one = DecodeOne(bytes.substr(i));
+        out[written++] = static_cast<wchar_t>(one.fault == Utf8Fault::None ? one.point : kReplacement);
+        i += one.length;
+    }
+    return written;
+}
+
 bool Utf8FromWide(std::wstring_view text, std::string& utf8)
 {
     std::string encoded;

@@ -7,6 +7,7 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/string_view.hpp>
 
+#include <array>
 #include <limits>
 
 namespace platform::jsontext {
@@ -15,8 +16,13 @@ namespace {
 using boost::json::string_view;
 using error_code = boost::system::error_code;
 
-// The basic_parser's handler: every event becomes a token; parts of a key,
-// string or number gather in the arena until their last part comes.
+// The basic_parser's handler: every event becomes a token. The parser
+// reads the copy of the text at the start of the arena, so that a key,
+// string or number the text holds as it stands (no escapes, in one piece)
+// is a view of that copy; others gather in the arena past the text until
+// their last part comes. The arena's room is set before the parse for the
+// text and as much again, which no key, string or number unescaped
+// exceeds, so that it never moves under the parser.
 class TokenHandler {
 public:
     static constexpr std::size_t max_object_size = std::numeric_limits<std::uint32_t>::max();
@@ -24,14 +30,18 @@ public:
     static constexpr std::size_t max_key_size = kMaxTextBytes;
     static constexpr std::size_t max_string_size = kMaxTextBytes;
 
-    explicit TokenHandler(TokenList& list) : list_(list) {}
+    explicit TokenHandler(TokenList& list) : list_(list), textBytes_(list.arena.size())
+    {
+        // About one token for every eight bytes of a usual text.
+        list_.tokens.reserve(textBytes_ / 8 + 4);
+    }
 
     bool on_document_begin(error_code&) { return true; }
     bool on_document_end(error_code&) { return true; }
     bool on_object_begin(error_code&) { return Open(TokenKind::ObjectStart); }
-    bool on_object_end(std::size_t, error_code&) { return Close(TokenKind::ObjectEnd); }
+    bool on_object_end(std::size_t n, error_code&) { return Close(TokenKind::ObjectEnd, n); }
     bool on_array_begin(error_code&) { return Open(TokenKind::ArrayStart); }
-    bool on_array_end(std::size_t, error_code&) { return Close(TokenKind::ArrayEnd); }
+    bool on_array_end(std::size_t n, error_code&) { return Close(TokenKind::ArrayEnd, n); }
     bool on_key_part(string_view s, std::size_t, error_code&) { return Part(s); }
     bool on_key(string_view s, std::size_t, error_code&) { return Last(TokenKind::Key, s); }
     bool on_string_part(string_view s, std::size_t, error_code&) { return Part(s); }
@@ -53,35 +63,58 @@ private:
     }
     bool Open(TokenKind kind)
     {
-        open_.push_back(static_cast<std::uint32_t>(list_.tokens.size()));
+        if (depth_ == open_.size())
+            return false;
+        open_[depth_++] = static_cast<std::uint32_t>(list_.tokens.size());
         return Push({kind});
     }
-    bool Close(TokenKind kind)
+    bool Close(TokenKind kind, std::size_t count)
     {
-        list_.tokens[open_.back()].close = static_cast<std::uint32_t>(list_.tokens.size());
-        open_.pop_back();
+        Token& start = list_.tokens[open_[--depth_]];
+        start.close = static_cast<std::uint32_t>(list_.tokens.size());
+        start.length = static_cast<std::uint32_t>(count);
         return Push({kind});
+    }
+    // Appends the characters past the text; false, ending the parse, for
+    // characters the arena's room cannot take without moving.
+    bool Append(string_view s)
+    {
+        std::string& arena = list_.arena;
+        if (s.size() > arena.capacity() - arena.size())
+            return false;
+        arena.append(s.data(), s.size());
+        return true;
     }
     bool Part(string_view s)
     {
         if (!pending_) {
             pending_ = true;
-            start_ = static_cast<std::uint32_t>(list_.arena.size());
+            start_ = list_.arena.size();
         }
-        list_.arena.append(s.data(), s.size());
-        return true;
+        return Append(s);
     }
     bool Last(TokenKind kind, string_view s)
     {
-        Part(s);
+        const char* text = list_.arena.data();
+        if (!pending_ && s.data() >= text && s.size() <= textBytes_ &&
+            static_cast<std::size_t>(s.data() - text) <= textBytes_ - s.size())
+            return Push({kind, 0, static_cast<std::uint32_t>(s.data() - text), static_cast<std::uint32_t>(s.size())});
+        if (!pending_)
+            start_ = list_.arena.size();
         pending_ = false;
-        return Push({kind, 0, start_, static_cast<std::uint32_t>(list_.arena.size() - start_)});
+        if (!Append(s))
+            return false;
+        return Push({kind, 0, static_cast<std::uint32_t>(start_), static_cast<std::uint32_t>(list_.arena.size() - start_)});
     }
 
     TokenList& list_;
-    std::vector<std::uint32_t> open_;
+    const std::size_t textBytes_;
+    // The starting tokens of the values now open; the parser's depth cap
+    // keeps them within the array.
+    std::array<std::uint32_t, kMaxDepth + 1> open_{};
+    std::size_t depth_ = 0;
     bool pending_ = false;
-    std::uint32_t start_ = 0;
+    std::size_t start_ = 0;
 };
 
 void AppendKind(const TokenList& list, const Token& token, std::string& out)
@@ -110,19 +143,23 @@ HRESULT Tokenize(std::string_view utf8, TokenList& list)
     list.tokens.clear();
     list.arena.clear();
     RETURN_HR_IF(E_INVALIDARG, utf8.size() > kMaxTextBytes);
-    return kavo::Boundary([&]() -> HRESULT {
+    const HRESULT hr = kavo::Boundary([&]() -> HRESULT {
         boost::json::parse_options options;
         options.max_depth = kMaxDepth;
+        list.arena.reserve(utf8.size() * 2);
+        list.arena.assign(utf8.data(), utf8.size());
         boost::json::basic_parser<TokenHandler> parser(options, list);
         error_code error;
-        const std::size_t used = parser.write_some(false, utf8.data(), utf8.size(), error);
-        if (error || used != utf8.size() || !parser.done()) {
-            list.tokens.clear();
-            list.arena.clear();
+        const std::size_t used = parser.write_some(false, list.arena.data(), utf8.size(), error);
+        if (error || used != utf8.size() || !parser.done())
             return E_INVALIDARG;
-        }
         return S_OK;
     });
+    if (FAILED(hr)) {
+        list.tokens.clear();
+        list.arena.clear();
+    }
+    return hr;
 }
 
 void AppendCompact(const TokenList& list, std::size_t index, std::string& out)

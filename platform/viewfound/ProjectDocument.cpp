@@ -37,24 +37,10 @@ public:
 
     bool Build(std::size_t index, std::size_t depth, ProjectNode& node)
     {
-        const Token& token = list_.tokens[index];
-        switch (token.kind) {
+        switch (list_.tokens[index].kind) {
         case TokenKind::ObjectStart: return depth < kMaxDepth && BuildObject(index, depth + 1, node);
         case TokenKind::ArrayStart: return depth < kMaxDepth && BuildArray(index, depth + 1, node);
-        case TokenKind::String: {
-            const std::string_view text = list_.Text(token);
-            node.kind = ProjectNode::Kind::String;
-            node.size = static_cast<std::uint32_t>(text.size());
-            node.text = text.data();
-            return true;
-        }
-        case TokenKind::Number: Number(list_.Text(token), node); return true;
-        case TokenKind::True:
-        case TokenKind::False:
-            node.kind = ProjectNode::Kind::Flag;
-            node.flag = token.kind == TokenKind::True;
-            return true;
-        default: node.kind = ProjectNode::Kind::Null; return true;
+        default: Scalar(list_.tokens[index], node); return true;
         }
     }
 
@@ -64,22 +50,42 @@ private:
     {
         return count ? static_cast<T*>(memory_.allocate(count * sizeof(T), alignof(T))) : nullptr;
     }
-    // The values that stand between a starting token and its close, each
-    // passed over whole.
-    std::size_t CountValues(std::size_t index, bool keyed) const noexcept
+    // The value at index into the node: a scalar in place, an object or
+    // array through Build, so that the many scalars take no call.
+    bool Value(std::size_t index, std::size_t depth, ProjectNode& node)
     {
-        std::size_t count = 0;
-        for (std::size_t at = index + 1; at < list_.tokens[index].close; at = list_.After(at + (keyed ? 1 : 0)))
-            ++count;
-        return count;
+        const Token& token = list_.tokens[index];
+        if (token.kind == TokenKind::ObjectStart || token.kind == TokenKind::ArrayStart)
+            return Build(index, depth, node);
+        Scalar(token, node);
+        return true;
+    }
+    void Scalar(const Token& token, ProjectNode& node) const
+    {
+        switch (token.kind) {
+        case TokenKind::String: {
+            const std::string_view text = list_.Text(token);
+            node.kind = ProjectNode::Kind::String;
+            node.size = static_cast<std::uint32_t>(text.size());
+            node.text = text.data();
+            return;
+        }
+        case TokenKind::Number: Number(list_.Text(token), node); return;
+        case TokenKind::True:
+        case TokenKind::False:
+            node.kind = ProjectNode::Kind::Flag;
+            node.flag = token.kind == TokenKind::True;
+            return;
+        default: node.kind = ProjectNode::Kind::Null; return;
+        }
     }
     bool BuildArray(std::size_t index, std::size_t depth, ProjectNode& node)
     {
-        const std::size_t count = CountValues(index, false);
+        const std::size_t count = list_.tokens[index].length;
         ProjectNode* items = Block<ProjectNode>(count);
         std::size_t at = index + 1;
         for (std::size_t i = 0; i < count; ++i, at = list_.After(at))
-            if (!Build(at, depth, *new (items + i) ProjectNode()))
+            if (!Value(at, depth, *new (items + i) ProjectNode()))
                 return false;
         node.kind = ProjectNode::Kind::Array;
         node.size = static_cast<std::uint32_t>(count);
@@ -88,12 +94,12 @@ private:
     }
     bool BuildObject(std::size_t index, std::size_t depth, ProjectNode& node)
     {
-        const std::size_t count = CountValues(index, true);
+        const std::size_t count = list_.tokens[index].length;
         ProjectMember* members = Block<ProjectMember>(count);
         std::size_t at = index + 1;
         for (std::size_t i = 0; i < count; ++i, at = list_.After(at + 1)) {
             ProjectMember* member = new (members + i) ProjectMember{list_.Text(list_.tokens[at]), ProjectNode()};
-            if (!Build(at + 1, depth, member->value))
+            if (!Value(at + 1, depth, member->value))
                 return false;
         }
         node.kind = ProjectNode::Kind::Object;

@@ -37,8 +37,8 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -165,7 +165,7 @@ public:
         return S_OK;
     }
 
-    static HRESULT Copy(const std::wstring& text, BSTR* out)
+    static HRESULT Copy(std::wstring_view text, BSTR* out)
     {
         RETURN_IF_NULL_OUT(out);
         *out = BString(text).detach();
@@ -205,6 +205,8 @@ private:
 #define MAP_OBJECT_WORDS(Face) WordsOf(Face::iid),
 
 class MapObjectEnd {};
+class MapObjectBlock;
+class MapObjectBlocks;
 
 // A face as two 64-bit words, compared in two steps.
 struct FaceWords {
@@ -226,18 +228,47 @@ constexpr std::uint64_t MaskBitOf(const FaceWords& face) noexcept
 // The faces of a map object as words, in the order of its cast table.
 constexpr std::array kFaceWords{MAP_OBJECT_FACES(MAP_OBJECT_WORDS)};
 
-// The few faces of one object, looked up by a scan: a layer answers a
-// handful, and it is asked for one on nearly every step of its
-// classification. They are held in place, since every layer and
-// definition has a set: at most the base faces, those of its kind and
-// those its entry adds. A face is held as its slot in the object's cast
-// table, so that a set takes a few bytes and a query that finds it casts
-// without a second scan; a mask of one bit per face held turns away most
-// faces the set lacks (the usual answer of a classification step) without
-// any scan.
+// Every face of a map object by its place in a small open table: a face
+// starts at the slot its mixed words give and moves on past slots taken
+// by others. The table is a few times larger than the faces, so that a
+// face mostly finds its own slot at the first look.
+constexpr std::uint8_t kNoFace = 0xFF;
+constexpr std::size_t kFaceSlots = 256;
+static_assert(kFaceWords.size() <= 64 && kFaceWords.size() < kFaceSlots / 2 && kFaceWords.size() < kNoFace - 1);
+constexpr std::size_t FirstSlotOf(const FaceWords& face) noexcept
+{
+    return static_cast<std::size_t>(((face.low ^ face.high) * 0x9E3779B97F4A7C15u) >> 56);
+}
+constexpr auto kFaceSlotTable = [] {
+    std::array<std::uint8_t, kFaceSlots> slots{};
+    slots.fill(kNoFace);
+    for (std::size_t face = 0; face < kFaceWords.size(); ++face) {
+        std::size_t slot = FirstSlotOf(kFaceWords[face]);
+        while (slots[slot] != kNoFace)
+            slot = (slot + 1) % kFaceSlots;
+        slots[slot] = static_cast<std::uint8_t>(face);
+    }
+    return slots;
+}();
+// The face's place among the faces of a map object (its slot in the cast
+// table); kNoFace for a face no map object has.
+constexpr std::uint8_t FaceIndexOf(const FaceWords& wanted) noexcept
+{
+    for (std::size_t slot = FirstSlotOf(wanted);; slot = (slot + 1) % kFaceSlots) {
+        const std::uint8_t index = kFaceSlotTable[slot];
+        if (index == kNoFace || kFaceWords[index] == wanted)
+            return index;
+    }
+}
+
+// The faces one object answers, a bit for each face of a map object by
+// its place. A layer or definition is asked for one on nearly every step
+// of its classification, mostly for a face it lacks: a mask of one bit
+// per face held, by the face's mixed words, turns most of those away at
+// once, and the others find their place in the table and its bit.
 class FaceSet {
 public:
-    static constexpr std::uint8_t kNoCast = 0xFF;
+    static constexpr std::uint8_t kNoCast = kNoFace;
 
     constexpr FaceSet() = default;
     constexpr FaceSet(std::initializer_list<IID> faces)
@@ -251,32 +282,23 @@ public:
         const FaceWords wanted = WordsOf(face);
         if (!(mask_ & MaskBitOf(wanted)))
             return kNoCast;
-        for (std::uint8_t at = 0; at < size_; ++at)
-            if (kFaceWords[casts_[at]] == wanted)
-                return casts_[at];
-        return kNoCast;
+        const std::uint8_t index = FaceIndexOf(wanted);
+        return index != kNoFace && (held_ >> index & 1u) ? index : kNoCast;
     }
     // A face no map object can hand out is not held.
     constexpr void insert(const IID& face)
     {
-        if (CastOf(face) != kNoCast)
-            return;
         const FaceWords wanted = WordsOf(face);
-        const auto known = std::find(kFaceWords.begin(), kFaceWords.end(), wanted);
-        if (known == kFaceWords.end())
-            return;
-        if (size_ == casts_.size())
-            throw std::length_error("too many faces");
-        casts_[size_++] = static_cast<std::uint8_t>(known - kFaceWords.begin());
-        mask_ |= MaskBitOf(wanted);
+        if (const std::uint8_t index = FaceIndexOf(wanted); index != kNoFace) {
+            held_ |= std::uint64_t{1} << index;
+            mask_ |= MaskBitOf(wanted);
+        }
     }
 
 private:
     std::uint64_t mask_ = 0;
-    std::array<std::uint8_t, 12> casts_{};
-    std::uint8_t size_ = 0;
+    std::uint64_t held_ = 0;
 };
-static_assert(kFaceWords.size() < FaceSet::kNoCast);
 
 // The faces of the layers and definitions of each kind, in the order of
 // kLayerKinds: those every layer or definition answers and those of the
@@ -324,7 +346,6 @@ struct MapObjectExtras {
 class MapObject final : MAP_OBJECT_FACES(MAP_OBJECT_BASE) public MapObjectEnd {
 public:
     FaceSet faces;
-    std::wstring name;
     std::wstring browseName;
     // The path of the layer among its parents; empty for a top-level
     // layer, whose path is its name.
@@ -349,12 +370,21 @@ public:
         return extras_ ? *extras_ : none;
     }
 
-    static ComPtr<MapObject> New() { return ComPtr<MapObject>::attach(new MapObject()); }
-    // A layer and its definition, made in one block; the definition goes
-    // by the layer's name until either is renamed, so that the two keep
-    // one copy of it.
-    static void NewPair(ComPtr<MapObject>& layer, ComPtr<MapObject>& definition);
-    const std::wstring& Name() const noexcept;
+    static ComPtr<MapObject> New() { return ComPtr<MapObject>::attach(new MapObject); }
+    // A layer and its definition, made side by side in a block of the
+    // reader's; the definition goes by the layer's name until either is
+    // renamed, so that the two keep one copy of it.
+    static void NewPair(MapObjectBlocks& blocks, ComPtr<MapObject>& layer, ComPtr<MapObject>& definition);
+    std::wstring_view Name() const noexcept;
+    void SetName(std::wstring_view text)
+    {
+        ownName_.assign(text);
+        name_ = ownName_;
+    }
+    // The name as the project's text holds it (UTF-8), decoded into the
+    // text of the object's block where it has room, else into a string of
+    // the object's own.
+    void NameFromUtf8(std::string_view utf8);
     template <class Face>
     static IUnknown* CastTo(MapObject* self)
     {
@@ -412,7 +442,7 @@ public:
         return definition ? definition->QueryInterface(ICIMDefinition::iid, reinterpret_cast<void**>(held)) : S_FALSE;
     }
     HRESULT get_LayerPath(BSTR* path) override { return FieldDescription::Copy(LayerPath(), path); }
-    const std::wstring& LayerPath() const noexcept { return layerPath.empty() ? name : layerPath; }
+    std::wstring_view LayerPath() const noexcept { return layerPath.empty() ? name_ : std::wstring_view(layerPath); }
     HRESULT get_LayerID(LONG* id) override
     {
         RETURN_IF_NULL_OUT(id);
@@ -533,17 +563,15 @@ private:
     MapObject() = default;
     ~MapObject() = default;
 
-
-    HRESULT Hand(IUnknown* face, void** ppv)
-    {
-        face->AddRef();
-        *ppv = face;
-        return S_OK;
-    }
-
     friend struct MapObjectPair;
     void End();
+    // Hands out the face of the cast slot, or the identity face.
+    static constexpr std::uint8_t kIdentitySlot = FaceSet::kNoCast - 1;
+    [[gnu::noinline]] HRESULT Hand(std::uint8_t slot, void** ppv);
 
+    // The name: a view of the text of the object's block or of its own.
+    std::wstring_view name_;
+    std::wstring ownName_;
     std::unique_ptr<MapObjectExtras> extras_;
     std::atomic<ULONG> refs_{1};
     // The block the object shares with its layer or definition; null for
@@ -554,18 +582,120 @@ private:
 };
 
 // A layer and its definition, which every layer has and which mostly go
-// together, in one allocation: each keeps its own count and lets go of
-// what it holds when its count ends, and the block goes with the last of
-// the two.
+// together, side by side in a block of pairs: each keeps its own count and
+// lets go of what it holds when its count ends, and the pair goes with the
+// last of the two.
 struct MapObjectPair {
     MapObject layer;
     MapObject definition;
     std::atomic<int> alive{2};
+    // The block of pairs the pair was made in.
+    MapObjectBlock* block = nullptr;
+
+    // Ends the pair, giving its place in the block back.
+    static void Free(MapObjectPair* pair);
 };
 
-void MapObject::NewPair(ComPtr<MapObject>& layer, ComPtr<MapObject>& definition)
+// Pairs made one after another by a reader, a few dozen in one
+// allocation, since a map's layers are read together: each pair ends on
+// its own, and the storage goes with the last of them (and with the
+// reader's own count, which it holds while it fills the block). A pair
+// that outlives the others keeps the storage of the block, not what the
+// others held. Blocks stay below the size the C library maps apart.
+class alignas(MapObjectPair) MapObjectBlock {
+public:
+    static constexpr std::size_t kCapacity = 32;
+    // Room for the names of the block's layers, at a usual length.
+    static constexpr std::size_t kTextUnits = kCapacity * 24;
+
+    static MapObjectBlock* New()
+    {
+        void* storage = ::operator new(sizeof(MapObjectBlock) + kCapacity * sizeof(MapObjectPair) +
+                                       kTextUnits * sizeof(wchar_t));
+        return new (storage) MapObjectBlock();
+    }
+    MapObjectBlock(const MapObjectBlock&) = delete;
+    MapObjectBlock& operator=(const MapObjectBlock&) = delete;
+
+    // A new pair in the block; null once the block is full.
+    MapObjectPair* Make()
+    {
+        if (made_ == kCapacity)
+            return nullptr;
+        // Every member starts at its own initial value, so the storage is
+        // not cleared first.
+        auto* pair = new (reinterpret_cast<MapObjectPair*>(this + 1) + made_) MapObjectPair;
+        ++made_;
+        ++alive_;
+        pair->block = this;
+        return pair;
+    }
+    // The text decoded into the block's room for text; none when the room
+    // left may be too small.
+    std::optional<std::wstring_view> KeepText(std::string_view utf8) noexcept
+    {
+        if (utf8.size() > kTextUnits - textUsed_)
+            return std::nullopt;
+        wchar_t* at = reinterpret_cast<wchar_t*>(reinterpret_cast<MapObjectPair*>(this + 1) + kCapacity) + textUsed_;
+        const std::size_t length = WideFromUtf8(utf8, at);
+        textUsed_ += length;
+        return std::wstring_view(at, length);
+    }
+    void Release()
+    {
+        if (--alive_ == 0) {
+            this->~MapObjectBlock();
+            ::operator delete(this);
+        }
+    }
+
+private:
+    MapObjectBlock() = default;
+    ~MapObjectBlock() = default;
+
+    std::size_t made_ = 0;
+    std::size_t textUsed_ = 0;
+    std::atomic<std::size_t> alive_{1};
+};
+
+void MapObjectPair::Free(MapObjectPair* pair)
 {
-    auto* pair = new MapObjectPair();
+    MapObjectBlock* block = pair->block;
+    pair->~MapObjectPair();
+    block->Release();
+}
+
+// The block a reader fills, a new one when it is full; the reader's count
+// of it goes when the reader does.
+class MapObjectBlocks {
+public:
+    MapObjectBlocks() = default;
+    MapObjectBlocks(const MapObjectBlocks&) = delete;
+    MapObjectBlocks& operator=(const MapObjectBlocks&) = delete;
+    ~MapObjectBlocks()
+    {
+        if (block_)
+            block_->Release();
+    }
+
+    MapObjectPair* Make()
+    {
+        if (MapObjectPair* pair = block_ ? block_->Make() : nullptr)
+            return pair;
+        MapObjectBlock* next = MapObjectBlock::New();
+        if (block_)
+            block_->Release();
+        block_ = next;
+        return block_->Make();
+    }
+
+private:
+    MapObjectBlock* block_ = nullptr;
+};
+
+void MapObject::NewPair(MapObjectBlocks& blocks, ComPtr<MapObject>& layer, ComPtr<MapObject>& definition)
+{
+    MapObjectPair* pair = blocks.Make();
     pair->layer.pair_ = pair;
     pair->definition.pair_ = pair;
     pair->definition.layersName_ = true;
@@ -573,9 +703,19 @@ void MapObject::NewPair(ComPtr<MapObject>& layer, ComPtr<MapObject>& definition)
     definition = ComPtr<MapObject>::attach(&pair->definition);
 }
 
-const std::wstring& MapObject::Name() const noexcept
+std::wstring_view MapObject::Name() const noexcept
 {
-    return layersName_ ? pair_->layer.name : name;
+    return layersName_ ? pair_->layer.name_ : name_;
+}
+
+void MapObject::NameFromUtf8(std::string_view utf8)
+{
+    MapObjectBlock* block = pair_ ? pair_->block : nullptr;
+    if (const std::optional<std::wstring_view> kept = block ? block->KeepText(utf8) : std::nullopt) {
+        name_ = *kept;
+        return;
+    }
+    SetName(WideFromUtf8(utf8));
 }
 
 HRESULT MapObject::put_Name(BSTR text)
@@ -583,11 +723,12 @@ HRESULT MapObject::put_Name(BSTR text)
     return kavo::Boundary([&]() -> HRESULT {
         // A definition that goes by this layer's name keeps it as it was.
         if (pair_ && this == &pair_->layer && pair_->definition.layersName_) {
-            pair_->definition.name = name;
+            pair_->definition.SetName(name_);
             pair_->definition.layersName_ = false;
         }
         layersName_ = false;
-        return FieldDescription::Keep(text, name);
+        SetName(std::wstring_view(text ? text : L"", SysStringLen(text)));
+        return S_OK;
     });
 }
 
@@ -607,7 +748,7 @@ void MapObject::End()
     extras_.reset();
     MapObjectPair* pair = pair_;
     if (--pair->alive == 0)
-        delete pair;
+        MapObjectPair::Free(pair);
 }
 
 // Every face of a map object with the cast that hands it out.
@@ -618,16 +759,26 @@ struct FaceCast {
 constexpr FaceCast kFaceCasts[] = {MAP_OBJECT_FACES(MAP_OBJECT_CAST)};
 static_assert(std::size(kFaceCasts) == kFaceWords.size());
 
+// A query the object turns away returns without touching more than the
+// face and its set; handing a face out is apart, so that the turning away
+// needs no frame of its own.
 HRESULT MapObject::QueryInterface(REFIID riid, void** ppv)
 {
     RETURN_IF_NULL_OUT(ppv);
     *ppv = nullptr;
-    if (riid == IUnknown::iid)
-        return Hand(Identity(), ppv);
-    const std::uint8_t slot = faces.CastOf(riid);
+    const std::uint8_t slot = riid == IUnknown::iid ? kIdentitySlot : faces.CastOf(riid);
     if (slot == FaceSet::kNoCast)
         return E_NOINTERFACE;
-    return Hand(kFaceCasts[slot].cast(this), ppv);
+    return Hand(slot, ppv);
+}
+
+HRESULT MapObject::Hand(std::uint8_t slot, void** ppv)
+{
+    IUnknown* face = slot == kIdentitySlot ? Identity() : kFaceCasts[slot].cast(this);
+    // Every face counts on the object's one count.
+    ++refs_;
+    *ppv = face;
+    return S_OK;
 }
 
 // A raster opened for a raster layer: the band view hands out a dataset of
@@ -639,7 +790,7 @@ ComPtr<MapObject> BandView(const std::wstring& path)
         return nullptr;
     auto band = MapObject::New();
     band->faces = {IDataset::iid, IGeoDataset::iid};
-    band->name = path;
+    band->SetName(path);
     band->browseName = std::filesystem::path(path).filename().wstring();
     auto view = MapObject::New();
     view->faces = {IRasterBandCollection::iid};
@@ -796,12 +947,13 @@ private:
         const LayerKind* kind = word ? FindKindOfText(Utf8(word)) : FindKind(group ? L"Group" : L"Feature");
         RETURN_HR_IF_NULL(E_INVALIDARG, kind);
         ComPtr<MapObject> definition;
-        MapObject::NewPair(layer, definition);
-        layer->name = Text(entry[Member::Name]);
-        RETURN_HR_IF(E_INVALIDARG, layer->name.empty() || layer->name.find(L'\0') != std::wstring::npos);
-        layer->browseName = Text(entry[Member::DisplayName]);
+        MapObject::NewPair(blocks_, layer, definition);
+        layer->NameFromUtf8(Utf8(entry[Member::Name]));
+        RETURN_HR_IF(E_INVALIDARG, layer->Name().empty() || layer->Name().find(L'\0') != std::wstring_view::npos);
+        if (const ProjectNode* display = entry[Member::DisplayName])
+            layer->browseName = Text(display);
         if (!parentPath.empty())
-            layer->layerPath = parentPath + L"\\" + layer->name;
+            layer->layerPath = parentPath + L"\\" + std::wstring(layer->Name());
         if (const ProjectNode* id = entry[Member::LayerId]; id && id->IsWhole())
             layer->layerId = static_cast<LONG>(id->whole);
         const KindFaces& faces = kKindFaces[static_cast<std::size_t>(kind - kLayerKinds)];
@@ -832,7 +984,7 @@ private:
         if (const ProjectNode* children = entry[Member::Layers]) {
             // Only a group member holds child layers, as the document model reads it.
             RETURN_HR_IF(E_INVALIDARG, !group && children->IsArray() && children->size != 0);
-            RETURN_IF_FAILED(Layers(*children, layer->LayerPath(), depth + 1, layer->More().children));
+            RETURN_IF_FAILED(Layers(*children, std::wstring(layer->LayerPath()), depth + 1, layer->More().children));
             if (children->IsArray())
                 layer->faces.insert(IMELayerContainer::iid);
         }
@@ -1006,6 +1158,7 @@ private:
     }
 
     std::wstring base_;
+    MapObjectBlocks blocks_;
     std::map<std::wstring, ComPtr<IFeatureWorkspace>> workspaces_;
     std::map<std::wstring, ComPtr<IUnknown>> featureClasses_;
     // By the data path's text as the project holds it.

@@ -128,6 +128,51 @@ TEST(ProjectLayersTextTest, ALayerAndItsDefinitionEndApart)
     }
 }
 
+// Layers read together end in any order: those kept, and the definitions
+// kept of layers that ended, answer as before once the others and the
+// read are gone, across more layers than one allocation holds, with names
+// short and long, of ASCII and not.
+TEST(ProjectLayersTextTest, LayersReadTogetherEndInAnyOrder)
+{
+    const auto nameAt = [](int i) {
+        const std::wstring number = std::to_wstring(i);
+        if (i % 9 == 4)
+            return L"L" + number + std::wstring(300, L'x');
+        return (i % 11 == 6 ? L"L\u00e9\u4e2d" : L"L") + number;
+    };
+    std::wstring members;
+    for (int i = 0; i < 130; ++i)
+        members += (i ? L", " : L"") + std::wstring(LR"({"name": ")") + nameAt(i) + LR"(", "layerId": )" +
+                   std::to_wstring(i) + L"}";
+    std::vector<ComPtr<IDataset>> layers;
+    ASSERT_EQ(S_OK, viewfound::MapLayersFromText(MapOf(members), L"", L"", layers));
+    ASSERT_EQ(130u, layers.size());
+    std::vector<std::pair<int, ComPtr<IDataset>>> keptLayers;
+    std::vector<std::pair<int, ComPtr<ICIMDefinition>>> keptDefinitions;
+    for (int i = 0; i < 130; ++i) {
+        if (i % 5 == 0 || i % 9 == 4)
+            keptLayers.emplace_back(i, layers[i]);
+        if (i % 7 == 3 || i % 11 == 6) {
+            ComPtr<ICIMDefinition> definition;
+            ASSERT_EQ(S_OK, QueryAs<IMELayer>(layers[i].get())->get_Definition(definition.put()));
+            keptDefinitions.emplace_back(i, definition);
+        }
+    }
+    // The others go from the last back, the kept layers from the first on.
+    while (!layers.empty())
+        layers.pop_back();
+    for (auto& [i, layer] : keptLayers) {
+        EXPECT_EQ(nameAt(i), NameOf(layer.get()));
+        EXPECT_EQ(i, IdOf(layer.get()));
+        layer.reset();
+    }
+    for (const auto& [i, definition] : keptDefinitions) {
+        BString name;
+        ASSERT_EQ(S_OK, definition->get_Name(name.put()));
+        EXPECT_EQ(nameAt(i), name.view());
+    }
+}
+
 // A definition renamed leaves its layer's name as it was, before and after
 // the layer ends.
 TEST(ProjectLayersTextTest, ADefinitionIsRenamedApartFromItsLayer)

@@ -51,6 +51,13 @@ TEST(Utf8Test, DecodesEachByteSequenceStrictlyLenientlyAndAsSystemText)
         EXPECT_EQ(c.offset, problem.offset);
         EXPECT_EQ(c.fault == Utf8Fault::None ? c.lenient : L"untouched", strict);
         EXPECT_EQ(c.lenient, WideFromUtf8(c.bytes));
+        // Into room of as many units as bytes, past a run of ASCII: the
+        // units written are the lenient text, and nothing past them.
+        const std::string padded = "ascii run " + c.bytes;
+        std::wstring room(padded.size() + 1, L'#');
+        const std::size_t written = WideFromUtf8(padded, room.data());
+        EXPECT_EQ(L"ascii run " + c.lenient, room.substr(0, written));
+        EXPECT_EQ(std::wstring(room.size() - written, L'#'), room.substr(written));
         EXPECT_EQ(c.system, platform::WideFromSystem(c.bytes));
         // Any bytes come back from the system's text byte for byte.
         EXPECT_EQ(c.bytes, platform::SystemFromWide(platform::WideFromSystem(c.bytes)));

@@ -35,6 +35,9 @@ struct Utf8Problem {
 bool WideFromUtf8(std::string_view bytes, std::wstring& text, Utf8Problem* problem = nullptr);
 // Lenient decoding.
 std::wstring WideFromUtf8(std::string_view bytes);
+// Lenient decoding into room for at least bytes.size() units (no text
+// decodes to more units than it has bytes); the number of units written.
+std::size_t WideFromUtf8(std::string_view bytes, wchar_t* out);
 
 // Strict encoding: false, utf8 untouched, for a lone surrogate or a unit
 // beyond U+10FFFF.

@@ -24,13 +24,17 @@ struct Token {
     TokenKind kind;
     // A starting token: the index of its closing token.
     std::uint32_t close = 0;
-    // A key, string or number: its characters in the list's arena.
+    // A key, string or number: its characters in the list's arena (offset
+    // and length). A starting token: in length, the number of values it
+    // holds (an object's members, an array's items).
     std::uint32_t offset = 0;
     std::uint32_t length = 0;
 };
 
 struct TokenList {
     std::vector<Token> tokens;
+    // The text read, then the keys, strings and numbers that it holds in
+    // escapes or in parts, as they read.
     std::string arena;
 
     std::string_view Text(const Token& token) const noexcept { return {arena.data() + token.offset, token.length}; }
