@@ -17,7 +17,9 @@ namespace {
 // The byte length prefix stands directly before the first character.
 constexpr std::size_t kPrefix = sizeof(std::uint32_t);
 
-thread_local int t_successesLeft = -1;
+// The platform is linked when a program starts (nobody loads it later), so
+// this count, read on every allocation, is reached without a look-up call.
+__attribute__((tls_model("initial-exec"))) thread_local int t_successesLeft = -1;
 
 bool AllocationAllowed()
 {
@@ -48,7 +50,12 @@ BSTR Allocate(const void* text, std::size_t byteLength)
         std::memcpy(block + kPrefix, text, byteLength);
     else
         std::memset(block + kPrefix, 0, byteLength);
-    std::memset(block + kPrefix + byteLength, 0, padded - byteLength + sizeof(OLECHAR));
+    // The bytes that round the text up to whole characters, then the ending
+    // zero character.
+    if (padded != byteLength)
+        std::memset(block + kPrefix + byteLength, 0, padded - byteLength);
+    constexpr OLECHAR kEnd = 0;
+    std::memcpy(block + kPrefix + padded, &kEnd, sizeof(kEnd));
     return reinterpret_cast<BSTR>(block + kPrefix);
 }
 

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 struct IFields;
 struct IPropertySet;
@@ -46,6 +47,34 @@ private:
     std::shared_ptr<T> part_;
 };
 
+// A text that copies of an element share until one of them is given
+// another: copying an element copies no text, and giving a holder the text
+// it holds already changes nothing.
+class SharedText {
+public:
+    SharedText() = default;
+    SharedText(std::wstring_view text) { *this = text; }
+
+    SharedText& operator=(std::wstring_view text)
+    {
+        if (text != get())
+            text_ = text.empty() ? nullptr : std::make_shared<const std::wstring>(text);
+        return *this;
+    }
+    const std::wstring& get() const noexcept { return text_ ? *text_ : Empty(); }
+    operator const std::wstring&() const noexcept { return get(); }
+    bool empty() const noexcept { return get().empty(); }
+    friend bool operator==(const SharedText& a, const SharedText& b) noexcept { return a.get() == b.get(); }
+
+private:
+    static const std::wstring& Empty() noexcept
+    {
+        static const std::wstring empty;
+        return empty;
+    }
+    std::shared_ptr<const std::wstring> text_;
+};
+
 // The bulky part of an element: its type and its table's field names and
 // fields, the same in every copy of an element of one dataset.
 struct ElementSchema {
@@ -65,8 +94,8 @@ struct ElementSchema {
 // geographic dataset faces, only the workspace element the workspace face.
 struct ElementFields {
     SharedPart<ElementSchema> schema;
-    std::wstring name;
-    std::wstring catalogPath;
+    SharedText name;
+    SharedText catalogPath;
     ComPtr<IArray> children;
     bool childrenExpanded = false;
     bool fullProperties = false;
