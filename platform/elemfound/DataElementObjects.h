@@ -10,6 +10,7 @@
 #include "elemfound/GPValue.h"
 #include "geometry/Geometry.h"
 #include "geometry/ISpatialReference.h"
+#include "oxbase/SharedPart.h"
 
 #include <memory>
 #include <string>
@@ -19,33 +20,6 @@ struct IFields;
 struct IPropertySet;
 
 namespace platform::elemfound {
-
-// A part that copies of an element share until one of them changes it:
-// reads see the shared part, Edit hands out the holder's own (a copy when
-// another holder shares it). A part never given reads as the empty one.
-template <class T>
-class SharedPart {
-public:
-    SharedPart() = default;
-    explicit SharedPart(std::shared_ptr<T> part) noexcept : part_(std::move(part)) {}
-
-    const T& operator*() const noexcept { return part_ ? *part_ : Empty(); }
-    const T* operator->() const noexcept { return &**this; }
-    T& Edit()
-    {
-        if (!part_ || part_.use_count() > 1)
-            part_ = std::make_shared<T>(**this);
-        return *part_;
-    }
-
-private:
-    static const T& Empty() noexcept
-    {
-        static const T empty;
-        return empty;
-    }
-    std::shared_ptr<T> part_;
-};
 
 // A text that copies of an element share until one of them is given
 // another: copying an element copies no text, and giving a holder the text

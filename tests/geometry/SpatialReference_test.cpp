@@ -429,6 +429,70 @@ TEST(SpatialReferenceCopyTest, LoadingIntoOneCopyLeavesTheOtherAsItWas)
     }
 }
 
+// A clone shares its original's fields until either changes them: each
+// setter, a stored form of either kind read in, changes the one it is
+// called on and leaves the other's stored form as it was, both ways.
+TEST(SpatialReferenceCopyTest, ChangingOneCopyLeavesTheOtherAsItWas)
+{
+    const auto save = [](ISpatialReference* sr) {
+        const auto stream = NewStream();
+        EXPECT_EQ(S_OK, QueryAs<IPersistStream>(sr)->Save(stream.get(), FALSE));
+        return AllBytes(stream.get());
+    };
+    const auto other = FromCode(32618);
+    SetAllFields(other.get());
+    BString otherXml;
+    ASSERT_EQ(S_OK, XmlSerializeObject(other.get(), L"SpatialReference", otherXml.put()));
+    using Change = HRESULT (*)(ISpatialReference*, IUnknown*, const wchar_t*);
+    const struct {
+        const char* what;
+        Change change;
+    } cases[] = {
+        {"XY grid",
+         [](ISpatialReference* sr, IUnknown*, const wchar_t*) { return sr->SetXYOriginAndScale(-10, -10, 500); }},
+        {"Z domain", [](ISpatialReference* sr, IUnknown*, const wchar_t*) { return sr->SetZDomain(-5, 5); }},
+        {"M tolerance",
+         [](ISpatialReference* sr, IUnknown*, const wchar_t*) {
+             return QueryAs<ISpatialReferenceTolerance>(sr)->put_MTolerance(0.25);
+         }},
+        {"precision flag",
+         [](ISpatialReference* sr, IUnknown*, const wchar_t*) {
+             return QueryAs<ISpatialReferenceResolution>(sr)->put_IsHighPrecision(VARIANT_FALSE);
+         }},
+        {"default resolutions",
+         [](ISpatialReference* sr, IUnknown*, const wchar_t*) {
+             return QueryAs<ISpatialReferenceGridResolution>(sr)->SetDefaultResolutions();
+         }},
+        {"stream read",
+         [](ISpatialReference* sr, IUnknown* from, const wchar_t*) {
+             const auto stream = NewStream();
+             const HRESULT saved = QueryAs<IPersistStream>(from)->Save(stream.get(), FALSE);
+             if (FAILED(saved))
+                 return saved;
+             return QueryAs<IPersistStream>(sr)->Load(StreamOn(AllBytes(stream.get())).get());
+         }},
+        {"XML read",
+         [](ISpatialReference* sr, IUnknown*, const wchar_t* xml) {
+             return XmlDeserializeInto(xml, QueryAs<IXMLSerialize>(sr).get());
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const bool intoClone : {true, false}) {
+            const auto original = FromCode(2263);
+            ComPtr<IClone> copy;
+            ASSERT_EQ(S_OK, QueryAs<IClone>(original.get())->Clone(copy.put()));
+            const auto cloned = QueryAs<ISpatialReference>(copy.get());
+            const auto& target = intoClone ? cloned : original;
+            const auto& kept = intoClone ? original : cloned;
+            const Bytes before = save(kept.get());
+            ASSERT_EQ(S_OK, c.change(target.get(), other.get(), otherXml.c_str())) << c.what;
+            EXPECT_NE(before, save(target.get())) << c.what << intoClone;
+            EXPECT_EQ(before, save(kept.get())) << c.what << intoClone;
+            EXPECT_FALSE(Equal(kept.get(), target.get())) << c.what << intoClone;
+        }
+    }
+}
+
 TEST(SpatialReferencePersistTest, StreamKeepsDefinitionAndEveryField)
 {
     for (LONG code : {4326, 2263, 5703}) {
