@@ -528,7 +528,24 @@ public:
     }
 
 protected:
+    // A copy of an element of the same class, as Assign leaves an element
+    // it takes other into, but without the metadata: copying that can fail,
+    // so the maker of the copy takes it afterwards (CopyMetadataOf).
+    explicit ElementObject(const ElementObject& other)
+        : ElementBase(*other.kind_.clsid, *other.kind_.dataType), kind_(other.kind_), fields_(other.fields_),
+          properties_(other.properties_)
+    {
+        fields_.metadata.reset();
+        // The base's part, as its Assign takes it.
+        empty_ = other.empty_;
+        dirty_ = true;
+    }
     ~ElementObject() override = default;
+
+    HRESULT CopyMetadataOf(const ElementObject& other)
+    {
+        return CopyOf(other.fields_.metadata.get(), fields_.metadata, CopyPolicy::Share);
+    }
 
     // Assign from an element known to have the same faces.
     HRESULT AssignFrom(ElementObject& other)
@@ -622,8 +639,8 @@ public:
     {
         CLEAR_OUT_OR_RETURN(copy);
         return kavo::Boundary([&]() -> HRESULT {
-            const auto made = ComPtr<Element>::attach(new Element);
-            RETURN_IF_FAILED(made->AssignFrom(*this));
+            const auto made = ComPtr<Element>::attach(new Element(*this));
+            RETURN_IF_FAILED(made->CopyMetadataOf(*this));
             *copy = static_cast<IClone*>(made.get());
             (*copy)->AddRef();
             return S_OK;
@@ -631,6 +648,8 @@ public:
     }
 
 private:
+    explicit Element(const Element& other) : ElementObject(other) {}
+
     // The schema every new element of the kind shares until it is filled.
     static const std::shared_ptr<ElementSchema>& FreshSchema()
     {
