@@ -747,6 +747,16 @@ public:
     static constexpr const wchar_t* kNames[] = {L"XMin", L"YMin", L"XMax", L"YMax"};
     static bool AcceptsCount(LONG count) { return count == 0 || count == 2; }
 
+    Envelope() = default;
+    // An envelope of the box (empty when both its x are NaN) in the
+    // spatial reference given.
+    Envelope(const Box& box, ISpatialReference* spatialReference)
+    {
+        if (!std::isnan(box.min_corner().x()) || !std::isnan(box.max_corner().x()))
+            vertices_ = {box.min_corner(), box.max_corner()};
+        spatialReference_ = ComPtr<ISpatialReference>(spatialReference);
+    }
+
     HRESULT get_XMin(double* value) override { return Get(0, value); }
     HRESULT put_XMin(double value) override { return Put(0, value); }
     HRESULT get_YMin(double* value) override { return Get(1, value); }
@@ -866,13 +876,7 @@ private:
 
 HRESULT NewEnvelope(const Box& box, ISpatialReference* spatialReference, IEnvelope** envelope)
 {
-    const auto made = ComPtr<Envelope>::attach(new Envelope);
-    if (!std::isnan(box.min_corner().x()) || !std::isnan(box.max_corner().x()))
-        RETURN_IF_FAILED(made->PutCoords(box.min_corner().x(), box.min_corner().y(), box.max_corner().x(),
-                                         box.max_corner().y()));
-    RETURN_IF_FAILED(made->putref_SpatialReference(spatialReference));
-    *envelope = made.get();
-    (*envelope)->AddRef();
+    *envelope = new Envelope(box, spatialReference);
     return S_OK;
 }
 
