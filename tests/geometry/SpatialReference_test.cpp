@@ -371,6 +371,22 @@ TEST(SpatialReferenceFieldsTest, SettersRefuseGridsThatCannotBe)
     EXPECT_NEAR(8.983e-9, degrees, 1e-12);
 }
 
+// A clone of the reference.
+ComPtr<ISpatialReference> CloneOf(ISpatialReference* sr)
+{
+    ComPtr<IClone> copy;
+    EXPECT_EQ(S_OK, QueryAs<IClone>(sr)->Clone(copy.put()));
+    return QueryAs<ISpatialReference>(copy.get());
+}
+
+// The reference's stream form.
+Bytes StreamFormOf(ISpatialReference* sr)
+{
+    const auto stream = NewStream();
+    EXPECT_EQ(S_OK, QueryAs<IPersistStream>(sr)->Save(stream.get(), FALSE));
+    return AllBytes(stream.get());
+}
+
 TEST(SpatialReferenceCopyTest, ClonesAreEqualUntilAFieldDiffers)
 {
     const auto sr = FromCode(2263);
@@ -400,32 +416,25 @@ TEST(SpatialReferenceCopyTest, ClonesAreEqualUntilAFieldDiffers)
 // system into either one leaves the other's stored form as it was.
 TEST(SpatialReferenceCopyTest, LoadingIntoOneCopyLeavesTheOtherAsItWas)
 {
-    const auto save = [](ISpatialReference* sr) {
-        const auto stream = NewStream();
-        EXPECT_EQ(S_OK, QueryAs<IPersistStream>(sr)->Save(stream.get(), FALSE));
-        return AllBytes(stream.get());
-    };
     ComPtr<ISpatialReference> read;
     ASSERT_EQ(S_OK, FromText(Export(FromCode(2263).get()), read)); // an origin of text
-    const Bytes other = save(FromCode(32618).get());
+    const Bytes other = StreamFormOf(FromCode(32618).get());
     for (const auto& original : {FromCode(32633), read}) {
-        const Bytes before = save(original.get());
+        const Bytes before = StreamFormOf(original.get());
         for (const bool intoClone : {true, false}) {
-            ComPtr<IClone> copy;
-            ASSERT_EQ(S_OK, QueryAs<IClone>(original.get())->Clone(copy.put()));
-            const auto cloned = QueryAs<ISpatialReference>(copy.get());
+            const auto cloned = CloneOf(original.get());
             const auto& target = intoClone ? cloned : original;
             const auto& kept = intoClone ? original : cloned;
-            const Bytes keptBefore = save(kept.get());
+            const Bytes keptBefore = StreamFormOf(kept.get());
             ASSERT_EQ(S_OK, QueryAs<IPersistStream>(target.get())->Load(StreamOn(other).get()));
-            EXPECT_EQ(keptBefore, save(kept.get())) << intoClone;
-            EXPECT_EQ(other, save(target.get())) << intoClone;
+            EXPECT_EQ(keptBefore, StreamFormOf(kept.get())) << intoClone;
+            EXPECT_EQ(other, StreamFormOf(target.get())) << intoClone;
             EXPECT_FALSE(Equal(kept.get(), target.get()));
             if (!intoClone) {
                 ASSERT_EQ(S_OK, QueryAs<IPersistStream>(original.get())->Load(StreamOn(before).get()));
             }
         }
-        EXPECT_EQ(before, save(original.get()));
+        EXPECT_EQ(before, StreamFormOf(original.get()));
     }
 }
 
@@ -434,11 +443,6 @@ TEST(SpatialReferenceCopyTest, LoadingIntoOneCopyLeavesTheOtherAsItWas)
 // called on and leaves the other's stored form as it was, both ways.
 TEST(SpatialReferenceCopyTest, ChangingOneCopyLeavesTheOtherAsItWas)
 {
-    const auto save = [](ISpatialReference* sr) {
-        const auto stream = NewStream();
-        EXPECT_EQ(S_OK, QueryAs<IPersistStream>(sr)->Save(stream.get(), FALSE));
-        return AllBytes(stream.get());
-    };
     const auto other = FromCode(32618);
     SetAllFields(other.get());
     BString otherXml;
@@ -465,11 +469,8 @@ TEST(SpatialReferenceCopyTest, ChangingOneCopyLeavesTheOtherAsItWas)
          }},
         {"stream read",
          [](ISpatialReference* sr, IUnknown* from, const wchar_t*) {
-             const auto stream = NewStream();
-             const HRESULT saved = QueryAs<IPersistStream>(from)->Save(stream.get(), FALSE);
-             if (FAILED(saved))
-                 return saved;
-             return QueryAs<IPersistStream>(sr)->Load(StreamOn(AllBytes(stream.get())).get());
+             const Bytes stored = StreamFormOf(QueryAs<ISpatialReference>(from).get());
+             return QueryAs<IPersistStream>(sr)->Load(StreamOn(stored).get());
          }},
         {"XML read",
          [](ISpatialReference* sr, IUnknown*, const wchar_t* xml) {
@@ -479,15 +480,13 @@ TEST(SpatialReferenceCopyTest, ChangingOneCopyLeavesTheOtherAsItWas)
     for (const auto& c : cases) {
         for (const bool intoClone : {true, false}) {
             const auto original = FromCode(2263);
-            ComPtr<IClone> copy;
-            ASSERT_EQ(S_OK, QueryAs<IClone>(original.get())->Clone(copy.put()));
-            const auto cloned = QueryAs<ISpatialReference>(copy.get());
+            const auto cloned = CloneOf(original.get());
             const auto& target = intoClone ? cloned : original;
             const auto& kept = intoClone ? original : cloned;
-            const Bytes before = save(kept.get());
+            const Bytes before = StreamFormOf(kept.get());
             ASSERT_EQ(S_OK, c.change(target.get(), other.get(), otherXml.c_str())) << c.what;
-            EXPECT_NE(before, save(target.get())) << c.what << intoClone;
-            EXPECT_EQ(before, save(kept.get())) << c.what << intoClone;
+            EXPECT_NE(before, StreamFormOf(target.get())) << c.what << intoClone;
+            EXPECT_EQ(before, StreamFormOf(kept.get())) << c.what << intoClone;
             EXPECT_FALSE(Equal(kept.get(), target.get())) << c.what << intoClone;
         }
     }

@@ -211,6 +211,22 @@ TEST(ElementCopies, CopiesKeepTheirSchemasApartBothWays)
     EXPECT_EQ(L"DEFeatureClass|||-1", SchemaOf(NewElement(CLSID_DEFeatureClass).get()));
 }
 
+// Reads the stored element's stream form, or its XML form, into target.
+void ReadStreamOf(IDataElement* stored, IDataElement* target)
+{
+    ComPtr<IStream> stream = teststreams::NewStream();
+    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(stored)->Save(stream.get(), TRUE));
+    stream = teststreams::StreamOn(teststreams::AllBytes(stream.get()));
+    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(target)->Load(stream.get()));
+}
+
+void ReadXmlOf(IDataElement* stored, IDataElement* target)
+{
+    BString xml;
+    ASSERT_EQ(S_OK, XmlSerializeObject(stored, L"Element", xml.put()));
+    ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), target));
+}
+
 TEST(ElementCopies, StoredFormsReadIntoACopyLeaveItsSourceAlone)
 {
     const auto stored = NewElement(CLSID_DEFeatureClass);
@@ -220,16 +236,11 @@ TEST(ElementCopies, StoredFormsReadIntoACopyLeaveItsSourceAlone)
     const std::wstring original = SchemaOf(source.get());
 
     const auto fromStream = CopiedFrom(source.get());
-    ComPtr<IStream> stream = teststreams::NewStream();
-    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(stored.get())->Save(stream.get(), TRUE));
-    stream = teststreams::StreamOn(teststreams::AllBytes(stream.get()));
-    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(fromStream.get())->Load(stream.get()));
+    ReadStreamOf(stored.get(), fromStream.get());
     EXPECT_EQ(L"DEFeatureClass|geom|fid|1", SchemaOf(fromStream.get()));
 
     const auto fromXml = CopiedFrom(source.get());
-    BString xml;
-    ASSERT_EQ(S_OK, XmlSerializeObject(stored.get(), L"Element", xml.put()));
-    ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), fromXml.get()));
+    ReadXmlOf(stored.get(), fromXml.get());
     EXPECT_EQ(L"DEFeatureClass|geom|fid|1", SchemaOf(fromXml.get()));
     EXPECT_EQ(original, SchemaOf(source.get()));
 }
@@ -285,15 +296,10 @@ TEST(ElementCopies, CopiesKeepTheirNamesAndPathsApartBothWays)
     const auto stored = NewElement(CLSID_DEFeatureClass);
     PutPaths(stored.get(), L"parks", L"C:\\data\\parks");
     const auto fromStream = ClonedFrom(source.get());
-    ComPtr<IStream> stream = teststreams::NewStream();
-    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(stored.get())->Save(stream.get(), TRUE));
-    stream = teststreams::StreamOn(teststreams::AllBytes(stream.get()));
-    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(fromStream.get())->Load(stream.get()));
+    ReadStreamOf(stored.get(), fromStream.get());
     EXPECT_EQ(L"parks|C:\\data\\parks", PathsOf(fromStream.get()));
     const auto fromXml = ClonedFrom(source.get());
-    BString xml;
-    ASSERT_EQ(S_OK, XmlSerializeObject(stored.get(), L"Element", xml.put()));
-    ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), fromXml.get()));
+    ReadXmlOf(stored.get(), fromXml.get());
     EXPECT_EQ(L"parks|C:\\data\\parks", PathsOf(fromXml.get()));
     EXPECT_EQ(original, PathsOf(source.get()));
 }
