@@ -9,15 +9,29 @@
 #include <cstring>
 #include <cwchar>
 #include <limits>
+#include <malloc.h>
 #include <new>
 #include <utility>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KAVO_BSTR_POISON_CACHED 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define KAVO_BSTR_POISON_CACHED 1
+#endif
+#ifdef KAVO_BSTR_POISON_CACHED
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
 // The byte length prefix stands directly before the first character.
 constexpr std::size_t kPrefix = sizeof(std::uint32_t);
 
-thread_local int t_successesLeft = -1;
+// The platform is linked when a program starts (nobody loads it later), so
+// this count, read on every allocation, is reached without a look-up call.
+__attribute__((tls_model("initial-exec"))) thread_local int t_successesLeft = -1;
 
 bool AllocationAllowed()
 {
@@ -26,6 +40,111 @@ bool AllocationAllowed()
     if (t_successesLeft > 0)
         --t_successesLeft;
     return true;
+}
+
+// Freed texts kept for reuse on the thread that freed them: most texts are
+// short and live briefly (a name handed out and freed by its caller), and a
+// block taken from here needs no trip to the allocator. Blocks are kept by
+// size class, a few a class; a freed block's class comes from the
+// allocator's usable size of it, so that a block made elsewhere (a text
+// builder's, grown in place) is kept only where it fits. A kept block is
+// poisoned for the address sanitizer, which still reports any use of a
+// freed text.
+class TextCache {
+public:
+    // Blocks of up to kLargest bytes are kept, in classes kStep bytes apart.
+    static constexpr std::size_t kStep = 16;
+    static constexpr std::size_t kClasses = 16;
+    static constexpr std::size_t kLargest = kStep * kClasses;
+    static constexpr std::size_t kPerClass = 4;
+
+    // The size to ask the allocator for a block of at least bytes, so that
+    // it can be kept for its class when it is freed.
+    static std::size_t BlockSize(std::size_t bytes) noexcept
+    {
+        return bytes <= kLargest ? (bytes + kStep - 1) / kStep * kStep : bytes;
+    }
+
+    // A kept block of BlockSize(bytes) bytes at least; null when none is kept.
+    void* Take(std::size_t bytes) noexcept
+    {
+        if (bytes > kLargest || bytes == 0)
+            return nullptr;
+        Class& kept = classes_[(bytes + kStep - 1) / kStep - 1];
+        if (kept.count == 0)
+            return nullptr;
+        void* block = kept.blocks[--kept.count];
+        Unpoison(block);
+        return block;
+    }
+    // Keeps the block for reuse; false when it is not kept (too small, too
+    // large, its class full, or the thread ending).
+    bool Keep(void* block) noexcept
+    {
+        if (closed_)
+            return false;
+        const std::size_t usable = malloc_usable_size(block);
+        if (usable < kStep || usable / kStep > kClasses)
+            return false;
+        Class& kept = classes_[usable / kStep - 1];
+        if (kept.count == kPerClass)
+            return false;
+        if (!opened_)
+            Open();
+        Poison(block, usable);
+        kept.blocks[kept.count++] = block;
+        return true;
+    }
+    // Frees every kept block; texts freed later go to the allocator.
+    void Close() noexcept
+    {
+        closed_ = true;
+        for (Class& kept : classes_)
+            while (kept.count > 0) {
+                void* block = kept.blocks[--kept.count];
+                Unpoison(block);
+                std::free(block);
+            }
+    }
+
+private:
+    struct Class {
+        std::size_t count;
+        void* blocks[kPerClass];
+    };
+    // Has the cache closed when the thread ends.
+    void Open() noexcept;
+    static void Poison([[maybe_unused]] void* block, [[maybe_unused]] std::size_t bytes) noexcept
+    {
+#ifdef KAVO_BSTR_POISON_CACHED
+        ASAN_POISON_MEMORY_REGION(block, bytes);
+#endif
+    }
+    static void Unpoison([[maybe_unused]] void* block) noexcept
+    {
+#ifdef KAVO_BSTR_POISON_CACHED
+        ASAN_UNPOISON_MEMORY_REGION(block, malloc_usable_size(block));
+#endif
+    }
+
+    Class classes_[kClasses];
+    bool opened_;
+    bool closed_;
+};
+
+// Plain data, so that reaching it needs no initialization check; the
+// closer below frees its blocks when the thread ends.
+__attribute__((tls_model("initial-exec"))) thread_local TextCache t_texts;
+
+struct TextCacheCloser {
+    ~TextCacheCloser() { t_texts.Close(); }
+};
+thread_local TextCacheCloser t_textsCloser;
+
+void TextCache::Open() noexcept
+{
+    opened_ = true;
+    (void)&t_textsCloser;
 }
 
 // Allocates prefix, byteLength bytes of text and enough zero bytes after
@@ -39,7 +158,10 @@ BSTR Allocate(const void* text, std::size_t byteLength)
     if (!AllocationAllowed())
         return nullptr;
     const std::size_t padded = (byteLength + sizeof(OLECHAR) - 1) / sizeof(OLECHAR) * sizeof(OLECHAR);
-    auto* block = static_cast<unsigned char*>(std::malloc(kPrefix + padded + sizeof(OLECHAR)));
+    const std::size_t bytes = kPrefix + padded + sizeof(OLECHAR);
+    auto* block = static_cast<unsigned char*>(t_texts.Take(bytes));
+    if (!block)
+        block = static_cast<unsigned char*>(std::malloc(TextCache::BlockSize(bytes)));
     if (!block)
         return nullptr;
     const auto prefix = static_cast<std::uint32_t>(byteLength);
@@ -48,7 +170,12 @@ BSTR Allocate(const void* text, std::size_t byteLength)
         std::memcpy(block + kPrefix, text, byteLength);
     else
         std::memset(block + kPrefix, 0, byteLength);
-    std::memset(block + kPrefix + byteLength, 0, padded - byteLength + sizeof(OLECHAR));
+    // The bytes that round the text up to whole characters, then the ending
+    // zero character.
+    if (padded != byteLength)
+        std::memset(block + kPrefix + byteLength, 0, padded - byteLength);
+    constexpr OLECHAR kEnd = 0;
+    std::memcpy(block + kPrefix + padded, &kEnd, sizeof(kEnd));
     return reinterpret_cast<BSTR>(block + kPrefix);
 }
 
@@ -106,7 +233,7 @@ INT SysReAllocStringLen(BSTR* target, const OLECHAR* text, UINT length)
 
 void SysFreeString(BSTR text)
 {
-    if (text)
+    if (text && !t_texts.Keep(BlockOf(text)))
         std::free(BlockOf(text));
 }
 

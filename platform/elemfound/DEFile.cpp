@@ -247,8 +247,10 @@ private:
         mark = value != VARIANT_FALSE;
         return S_OK;
     }
-    std::wstring& ElementName() noexcept override { return name_; }
-    std::wstring& ElementPath() noexcept override { return path_; }
+    const std::wstring& ElementName() const noexcept override { return name_; }
+    const std::wstring& ElementPath() const noexcept override { return path_; }
+    void SetElementName(std::wstring_view name) override { name_.assign(name); }
+    void SetElementPath(std::wstring_view path) override { path_.assign(path); }
 
     std::wstring path_;
     std::wstring name_;

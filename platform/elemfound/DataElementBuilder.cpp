@@ -335,9 +335,8 @@ public:
             geo->putref_Extent(extent.get());
             // The extent comes in the dataset's spatial reference, a copy of
             // the caller's own: the element keeps that one copy for both.
-            if (auto shape = QueryAs<IGeometry>(extent.get()))
-                if (FAILED(shape->get_SpatialReference(spatialReference.put())))
-                    spatialReference.reset();
+            if (FAILED(extent->get_SpatialReference(spatialReference.put())))
+                spatialReference.reset();
         }
         if (!spatialReference && FAILED(dataset->get_SpatialReference(spatialReference.put())))
             spatialReference.reset();

@@ -235,16 +235,16 @@ public:
     }
     HRESULT GetPath(BSTR* path) override
     {
-        return kavo::Boundary([&] { return CopyToBstr(GPCatalogPath(fields_.catalogPath).GetPath(false), path); });
+        return kavo::Boundary([&] { return CopyToBstr(GPCatalogPath(fields_.catalogPath.get()).GetPath(false), path); });
     }
     HRESULT GetFile(BSTR* file) override
     {
-        return kavo::Boundary([&] { return CopyToBstr(GPCatalogPath(fields_.catalogPath).GetFile(), file); });
+        return kavo::Boundary([&] { return CopyToBstr(GPCatalogPath(fields_.catalogPath.get()).GetFile(), file); });
     }
     HRESULT GetBaseName(BSTR* name) override
     {
         return kavo::Boundary([&] {
-            std::wstring file = GPCatalogPath(fields_.catalogPath).GetFile();
+            std::wstring file = GPCatalogPath(fields_.catalogPath.get()).GetFile();
             if (const std::size_t point = file.find_last_of(L'.'); point != std::wstring::npos && point > 0)
                 file.erase(point);
             return CopyToBstr(file, name);
@@ -361,8 +361,11 @@ public:
             ElementFields read;
             ElementSchema& schema = read.schema.Edit();
             RETURN_IF_FAILED(ReadElementText(stream, schema.type));
-            RETURN_IF_FAILED(ReadElementText(stream, read.name));
-            RETURN_IF_FAILED(ReadElementText(stream, read.catalogPath));
+            std::wstring name, path;
+            RETURN_IF_FAILED(ReadElementText(stream, name));
+            RETURN_IF_FAILED(ReadElementText(stream, path));
+            read.name = name;
+            read.catalogPath = path;
             for (const NumberField& number : kNumbers)
                 RETURN_FAIL_IF_FAILED(OxStreamRead(stream, read.*number.member));
             for (const FlagField& flag : kFlags) {
@@ -427,8 +430,8 @@ public:
             RETURN_IF_FAILED(GPValue::Serialize(data));
             const ElementSchema& schema = *fields_.schema;
             RETURN_IF_FAILED(data->AddText(BString(L"Type").get(), BString(schema.type).get()));
-            RETURN_IF_FAILED(data->AddText(BString(L"Name").get(), BString(fields_.name).get()));
-            RETURN_IF_FAILED(data->AddText(BString(L"CatalogPath").get(), BString(fields_.catalogPath).get()));
+            RETURN_IF_FAILED(data->AddText(BString(L"Name").get(), BString(fields_.name.get()).get()));
+            RETURN_IF_FAILED(data->AddText(BString(L"CatalogPath").get(), BString(fields_.catalogPath.get()).get()));
             for (const NumberField& number : kNumbers)
                 RETURN_IF_FAILED(data->AddInteger(BString(number.name).get(), fields_.*number.member));
             for (const FlagField& flag : kFlags)
@@ -454,8 +457,11 @@ public:
             ElementSchema& schema = read.schema.Edit();
             schema.type = kind_.xmlType;
             RETURN_IF_FAILED(ReadXmlText(data, L"Type", schema.type));
-            RETURN_IF_FAILED(ReadXmlText(data, L"Name", read.name));
-            RETURN_IF_FAILED(ReadXmlText(data, L"CatalogPath", read.catalogPath));
+            std::wstring name, path;
+            RETURN_IF_FAILED(ReadXmlText(data, L"Name", name));
+            RETURN_IF_FAILED(ReadXmlText(data, L"CatalogPath", path));
+            read.name = name;
+            read.catalogPath = path;
             LONG index = -1;
             for (const NumberField& number : kNumbers)
                 if (data->FindElement(BString(number.name).get(), &index) == S_OK)
@@ -522,7 +528,24 @@ public:
     }
 
 protected:
+    // A copy of an element of the same class, as Assign leaves an element
+    // it takes other into, but without the metadata: copying that can fail,
+    // so the maker of the copy takes it afterwards (CopyMetadataOf).
+    explicit ElementObject(const ElementObject& other)
+        : ElementBase(*other.kind_.clsid, *other.kind_.dataType), kind_(other.kind_), fields_(other.fields_),
+          properties_(other.properties_)
+    {
+        fields_.metadata.reset();
+        // The base's part, as its Assign takes it.
+        empty_ = other.empty_;
+        dirty_ = true;
+    }
     ~ElementObject() override = default;
+
+    HRESULT CopyMetadataOf(const ElementObject& other)
+    {
+        return CopyOf(other.fields_.metadata.get(), fields_.metadata, CopyPolicy::Share);
+    }
 
     // Assign from an element known to have the same faces.
     HRESULT AssignFrom(ElementObject& other)
@@ -589,8 +612,10 @@ private:
                 return (kind_.faces & entry.face) ? entry.part(this) : nullptr;
         return nullptr;
     }
-    std::wstring& ElementName() noexcept override { return fields_.name; }
-    std::wstring& ElementPath() noexcept override { return fields_.catalogPath; }
+    const std::wstring& ElementName() const noexcept override { return fields_.name; }
+    const std::wstring& ElementPath() const noexcept override { return fields_.catalogPath; }
+    void SetElementName(std::wstring_view name) override { fields_.name = name; }
+    void SetElementPath(std::wstring_view path) override { fields_.catalogPath = path; }
 
     // The special kinds' properties, by position in the kind's table.
     PropertyValue* PropertyAt(std::size_t index) noexcept override
@@ -614,8 +639,8 @@ public:
     {
         CLEAR_OUT_OR_RETURN(copy);
         return kavo::Boundary([&]() -> HRESULT {
-            const auto made = ComPtr<Element>::attach(new Element);
-            RETURN_IF_FAILED(made->AssignFrom(*this));
+            const auto made = ComPtr<Element>::attach(new Element(*this));
+            RETURN_IF_FAILED(made->CopyMetadataOf(*this));
             *copy = static_cast<IClone*>(made.get());
             (*copy)->AddRef();
             return S_OK;
@@ -623,6 +648,8 @@ public:
     }
 
 private:
+    explicit Element(const Element& other) : ElementObject(other) {}
+
     // The schema every new element of the kind shares until it is filled.
     static const std::shared_ptr<ElementSchema>& FreshSchema()
     {

@@ -10,40 +10,43 @@
 #include "elemfound/GPValue.h"
 #include "geometry/Geometry.h"
 #include "geometry/ISpatialReference.h"
+#include "oxbase/SharedPart.h"
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 struct IFields;
 struct IPropertySet;
 
 namespace platform::elemfound {
 
-// A part that copies of an element share until one of them changes it:
-// reads see the shared part, Edit hands out the holder's own (a copy when
-// another holder shares it). A part never given reads as the empty one.
-template <class T>
-class SharedPart {
+// A text that copies of an element share until one of them is given
+// another: copying an element copies no text, and giving a holder the text
+// it holds already changes nothing.
+class SharedText {
 public:
-    SharedPart() = default;
-    explicit SharedPart(std::shared_ptr<T> part) noexcept : part_(std::move(part)) {}
+    SharedText() = default;
+    SharedText(std::wstring_view text) { *this = text; }
 
-    const T& operator*() const noexcept { return part_ ? *part_ : Empty(); }
-    const T* operator->() const noexcept { return &**this; }
-    T& Edit()
+    SharedText& operator=(std::wstring_view text)
     {
-        if (!part_ || part_.use_count() > 1)
-            part_ = std::make_shared<T>(**this);
-        return *part_;
+        if (text != get())
+            text_ = text.empty() ? nullptr : std::make_shared<const std::wstring>(text);
+        return *this;
     }
+    const std::wstring& get() const noexcept { return text_ ? *text_ : Empty(); }
+    operator const std::wstring&() const noexcept { return get(); }
+    bool empty() const noexcept { return get().empty(); }
+    friend bool operator==(const SharedText& a, const SharedText& b) noexcept { return a.get() == b.get(); }
 
 private:
-    static const T& Empty() noexcept
+    static const std::wstring& Empty() noexcept
     {
-        static const T empty;
+        static const std::wstring empty;
         return empty;
     }
-    std::shared_ptr<T> part_;
+    std::shared_ptr<const std::wstring> text_;
 };
 
 // The bulky part of an element: its type and its table's field names and
@@ -65,8 +68,8 @@ struct ElementSchema {
 // geographic dataset faces, only the workspace element the workspace face.
 struct ElementFields {
     SharedPart<ElementSchema> schema;
-    std::wstring name;
-    std::wstring catalogPath;
+    SharedText name;
+    SharedText catalogPath;
     ComPtr<IArray> children;
     bool childrenExpanded = false;
     bool fullProperties = false;

@@ -40,11 +40,15 @@
 #include <boost/geometry/algorithms/length.hpp>
 #include <boost/geometry/algorithms/perimeter.hpp>
 
+#include <boost/container/static_vector.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <span>
+#include <type_traits>
 #include <tuple>
 #include <utility>
 
@@ -78,7 +82,7 @@ void WriteLittleEndian(Number number, BYTE* out)
 
 bool Finite(const Vertex& v) { return std::isfinite(v.x()) && std::isfinite(v.y()); }
 
-bool SameVertices(const std::vector<Vertex>& a, const std::vector<Vertex>& b)
+bool SameVertices(std::span<const Vertex> a, std::span<const Vertex> b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](const Vertex& p, const Vertex& q) { return p.x() == q.x() && p.y() == q.y(); });
@@ -91,6 +95,25 @@ Ring RingOf(const std::vector<Vertex>& vertices)
     bg::correct(ring);
     return ring;
 }
+
+class Envelope;
+class Point;
+
+// How a kind keeps its vertices: an envelope's two corners and a point's
+// one are held in the shape itself, without an allocation of their own;
+// the other kinds keep theirs in a vector.
+template <class Derived>
+struct VertexStore {
+    using type = std::vector<Vertex>;
+};
+template <>
+struct VertexStore<Envelope> {
+    using type = boost::container::static_vector<Vertex, 2>;
+};
+template <>
+struct VertexStore<Point> {
+    using type = boost::container::static_vector<Vertex, 1>;
+};
 
 // The frame of the four shapes. Derived states its kind, its XML type and
 // its persisted vertex count rule, and adds its own faces.
@@ -165,7 +188,7 @@ public:
         RETURN_HR_IF(E_INVALIDARG, flags != kWkbExportFlags);
         return kavo::Boundary([&]() -> HRESULT {
             std::vector<BYTE> wkb;
-            RETURN_IF_FAILED(WkbOfShape(Derived::kType, vertices_, breaks_, Measures(), wkb));
+            RETURN_IF_FAILED(WkbOfShape(Derived::kType, VertexList(), breaks_, Measures(), wkb));
             RETURN_HR_IF(E_OUTOFMEMORY, wkb.size() > static_cast<std::size_t>(std::numeric_limits<LONG>::max()));
             *size = static_cast<LONG>(wkb.size());
             return S_OK;
@@ -184,7 +207,7 @@ public:
         RETURN_HR_IF(E_INVALIDARG, flags != kWkbExportFlags || size < 0);
         return kavo::Boundary([&]() -> HRESULT {
             std::vector<BYTE> wkb;
-            RETURN_IF_FAILED(WkbOfShape(Derived::kType, vertices_, breaks_, Measures(), wkb));
+            RETURN_IF_FAILED(WkbOfShape(Derived::kType, VertexList(), breaks_, Measures(), wkb));
             RETURN_HR_IF(E_INVALIDARG, wkb.size() > static_cast<std::size_t>(size));
             std::memcpy(buffer, wkb.data(), wkb.size());
             if (written)
@@ -242,7 +265,7 @@ public:
             RETURN_IF_FAILED(shape->get_SpatialReference(theirs.put()));
             ComPtr<ISpatialReference> copy;
             RETURN_IF_FAILED(CopyOf(theirs.get(), copy, CopyPolicy::Refuse));
-            vertices_ = std::move(vertices);
+            TakeVertices(std::move(vertices));
             TakeMeasures(std::move(measures));
             breaks_ = std::move(breaks);
             pendingBreak_ = false;
@@ -314,7 +337,7 @@ public:
                 RETURN_IF_FAILED(LoadMeasures(stream, vertices.size(), measures));
             ComPtr<ISpatialReference> spatialReference;
             RETURN_IF_FAILED(LoadSpatialReference(stream, spatialReference));
-            vertices_ = std::move(vertices);
+            TakeVertices(std::move(vertices));
             TakeMeasures(std::move(measures));
             breaks_ = std::move(breaks);
             pendingBreak_ = false;
@@ -389,7 +412,7 @@ public:
             RETURN_HR_IF(E_FAIL, !ValidBreaks(breaks, vertices.size()) || (!Derived::kHasParts && !breaks.empty()));
             ComPtr<ISpatialReference> spatialReference;
             RETURN_IF_FAILED(ReadSpatialReference(data, spatialReference));
-            vertices_ = std::move(vertices);
+            TakeVertices(std::move(vertices));
             TakeMeasures(std::move(measures));
             breaks_ = std::move(breaks);
             pendingBreak_ = false;
@@ -404,7 +427,8 @@ public:
         RETURN_HR_IF(E_INVALIDARG, vertices.size() > static_cast<std::size_t>(kMaxVertices) ||
                                        !ValidBreaks(breaks, vertices.size()) || (!Derived::kHasParts && !breaks.empty()));
         RETURN_HR_IF(E_INVALIDARG, !FitsVertices(measures, vertices.size()));
-        vertices_ = std::move(vertices);
+        RETURN_HR_IF(E_INVALIDARG, !kVectorStore && vertices.size() > vertices_.capacity());
+        TakeVertices(std::move(vertices));
         TakeMeasures(std::move(measures));
         breaks_ = std::move(breaks);
         pendingBreak_ = false;
@@ -429,7 +453,8 @@ protected:
 
     HRESULT ProjectVertices(ISpatialReference* target)
     {
-        return geometry::ProjectVertices(spatialReference_.get(), target, vertices_);
+        return geometry::ProjectVertices(spatialReference_.get(), target,
+                                         std::span<Vertex>(vertices_.data(), vertices_.size()));
     }
 
     // The Z and M of a vertex; NaN where unset.
@@ -467,7 +492,28 @@ protected:
         return measures.zs.size() == (measures.hasZ ? count : 0) && measures.ms.size() == (measures.hasM ? count : 0);
     }
 
-    std::vector<Vertex> vertices_;
+    using Vertices = typename VertexStore<Derived>::type;
+    static constexpr bool kVectorStore = std::is_same_v<Vertices, std::vector<Vertex>>;
+
+    // Takes vertices read or made elsewhere: a vector store takes the
+    // vector itself, one held in place a copy of its few vertices.
+    void TakeVertices(std::vector<Vertex>&& vertices)
+    {
+        if constexpr (kVectorStore)
+            vertices_ = std::move(vertices);
+        else
+            vertices_.assign(vertices.begin(), vertices.end());
+    }
+    // The vertices as the byte helpers take them.
+    decltype(auto) VertexList() const
+    {
+        if constexpr (kVectorStore)
+            return (vertices_);
+        else
+            return std::vector<Vertex>(vertices_.begin(), vertices_.end());
+    }
+
+    Vertices vertices_;
     // Each vertex's Z and M while the shape is aware of them; shorter than
     // the vertices where the last ones were never given any.
     std::vector<double> zs_;
@@ -701,6 +747,16 @@ public:
     static constexpr const wchar_t* kNames[] = {L"XMin", L"YMin", L"XMax", L"YMax"};
     static bool AcceptsCount(LONG count) { return count == 0 || count == 2; }
 
+    Envelope() = default;
+    // An envelope of the box (empty when both its x are NaN) in the
+    // spatial reference given.
+    Envelope(const Box& box, ISpatialReference* spatialReference)
+    {
+        if (!std::isnan(box.min_corner().x()) || !std::isnan(box.max_corner().x()))
+            vertices_ = {box.min_corner(), box.max_corner()};
+        spatialReference_ = ComPtr<ISpatialReference>(spatialReference);
+    }
+
     HRESULT get_XMin(double* value) override { return Get(0, value); }
     HRESULT put_XMin(double value) override { return Put(0, value); }
     HRESULT get_YMin(double* value) override { return Get(1, value); }
@@ -820,13 +876,7 @@ private:
 
 HRESULT NewEnvelope(const Box& box, ISpatialReference* spatialReference, IEnvelope** envelope)
 {
-    const auto made = ComPtr<Envelope>::attach(new Envelope);
-    if (!std::isnan(box.min_corner().x()) || !std::isnan(box.max_corner().x()))
-        RETURN_IF_FAILED(made->PutCoords(box.min_corner().x(), box.min_corner().y(), box.max_corner().x(),
-                                         box.max_corner().y()));
-    RETURN_IF_FAILED(made->putref_SpatialReference(spatialReference));
-    *envelope = made.get();
-    (*envelope)->AddRef();
+    *envelope = new Envelope(box, spatialReference);
     return S_OK;
 }
 

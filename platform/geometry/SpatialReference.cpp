@@ -16,6 +16,7 @@
 #include "oxbase/Clone.h"
 #include "oxbase/IXMLSerialize.h"
 #include "oxbase/PersistentObject.h"
+#include "oxbase/SharedPart.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/XmlNamespaces.h"
 
@@ -537,8 +538,9 @@ public:
     {
         crs_ = std::move(crs);
         origin_ = Share(std::move(origin));
-        fields_ = Fields();
-        fields_.tolerance[XY] = DefaultXYTolerance(crs_.Hold().get(), kind());
+        Fields fields;
+        fields.tolerance[XY] = DefaultXYTolerance(crs_.Hold().get(), kind());
+        fields_ = SharedPart<Fields>(std::make_shared<Fields>(fields));
     }
     void CopyFrom(const SpatialReferenceState& other)
     {
@@ -549,7 +551,9 @@ public:
     }
     bool Equals(const SpatialReferenceState& other) const
     {
-        if (kind() != other.kind() || !crs_ || !other.crs_ || !(fields_ == other.fields_))
+        if (kind() != other.kind() || !crs_ || !other.crs_)
+            return false;
+        if (!fields_.SharesWith(other.fields_) && !(*fields_ == *other.fields_))
             return false;
         // Two entries of one database are the same system exactly when they
         // are the same entry.
@@ -610,7 +614,9 @@ protected:
 
     SharedCrs crs_;
     std::shared_ptr<const Origin> origin_;
-    Fields fields_;
+    // The grids, tolerances and precision flag: a copy of a reference
+    // shares them until either changes them.
+    SharedPart<Fields> fields_;
     bool dirty_ = false;
 };
 
@@ -683,9 +689,9 @@ HRESULT SpatialReferenceState::SaveState(IStream* stream) const
     RETURN_IF_FAILED(Export(PJ_WKT2_2019, wkt));
     RETURN_IF_FAILED(OxStreamWrite(stream, kStreamVersion));
     RETURN_IF_FAILED(OxStreamWriteText(stream, wkt));
-    RETURN_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(fields_.highPrecision ? VARIANT_TRUE : VARIANT_FALSE)));
+    RETURN_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(fields_->highPrecision ? VARIANT_TRUE : VARIANT_FALSE)));
     for (int p = 0; p < PartCount; ++p) {
-        const Grid& grid = fields_.grids[p];
+        const Grid& grid = fields_->grids[p];
         const SHORT kind = !grid.set ? kNoGrid : grid.explicitDomain ? kDomainGrid : kOriginGrid;
         RETURN_IF_FAILED(OxStreamWrite(stream, kind));
         if (grid.set) {
@@ -700,7 +706,7 @@ HRESULT SpatialReferenceState::SaveState(IStream* stream) const
             for (int a = 0; a < AxesOf(p); ++a)
                 RETURN_IF_FAILED(OxStreamWrite(stream, grid.max[a]));
         }
-        RETURN_IF_FAILED(OxStreamWrite(stream, fields_.tolerance[p]));
+        RETURN_IF_FAILED(OxStreamWrite(stream, fields_->tolerance[p]));
     }
     return SaveOrigin(stream);
 }
@@ -746,7 +752,7 @@ HRESULT SpatialReferenceState::LoadState(IStream* stream)
     PreferOrigin(crs, origin);
     crs_ = std::move(crs);
     origin_ = Share(std::move(origin));
-    fields_ = fields;
+    fields_ = SharedPart<Fields>(std::make_shared<Fields>(fields));
     dirty_ = false;
     return S_OK;
 }
@@ -760,9 +766,9 @@ HRESULT SpatialReferenceState::SerializeState(IXMLSerializeData* data, const wch
     RETURN_IF_FAILED(data->SetTypeNamespace(BString(c_xml_ns_kavo).get()));
     RETURN_IF_FAILED(data->AddText(BString(L"WKT").get(), BString(wkt).get()));
     RETURN_IF_FAILED(data->AddBoolean(BString(L"HighPrecision").get(),
-                                      fields_.highPrecision ? VARIANT_TRUE : VARIANT_FALSE));
+                                      fields_->highPrecision ? VARIANT_TRUE : VARIANT_FALSE));
     for (int p = 0; p < PartCount; ++p) {
-        const Grid& grid = fields_.grids[p];
+        const Grid& grid = fields_->grids[p];
         const PartNames& names = kPartNames[p];
         if (grid.set) {
             for (int a = 0; a < AxesOf(p); ++a)
@@ -773,7 +779,7 @@ HRESULT SpatialReferenceState::SerializeState(IXMLSerializeData* data, const wch
                 RETURN_IF_FAILED(data->AddDouble(BString(names.max[a]).get(), grid.max[a]));
             }
         }
-        RETURN_IF_FAILED(data->AddDouble(BString(names.tolerance).get(), fields_.tolerance[p]));
+        RETURN_IF_FAILED(data->AddDouble(BString(names.tolerance).get(), fields_->tolerance[p]));
     }
     const Origin& kept = origin();
     if (kept.kind == Origin::Text)
@@ -854,7 +860,7 @@ HRESULT SpatialReferenceState::DeserializeState(IXMLSerializeData* data)
     PreferOrigin(crs, origin);
     crs_ = std::move(crs);
     origin_ = Share(std::move(origin));
-    fields_ = fields;
+    fields_ = SharedPart<Fields>(std::make_shared<Fields>(fields));
     dirty_ = false;
     return S_OK;
 }
@@ -881,26 +887,26 @@ public:
         RETURN_HR_IF_NULL(E_UNEXPECTED, crs_);
         return kavo::Boundary([&] { return CopyToBstr(WideFromProj(proj_get_name(crs_.Hold().get())), name); });
     }
-    HRESULT HasXYPrecision(VARIANT_BOOL* has) override { return OutFlag(fields_.grids[XY].set, has); }
-    HRESULT HasZPrecision(VARIANT_BOOL* has) override { return OutFlag(fields_.grids[Z].set, has); }
-    HRESULT HasMPrecision(VARIANT_BOOL* has) override { return OutFlag(fields_.grids[M].set, has); }
+    HRESULT HasXYPrecision(VARIANT_BOOL* has) override { return OutFlag(fields_->grids[XY].set, has); }
+    HRESULT HasZPrecision(VARIANT_BOOL* has) override { return OutFlag(fields_->grids[Z].set, has); }
+    HRESULT HasMPrecision(VARIANT_BOOL* has) override { return OutFlag(fields_->grids[M].set, has); }
     HRESULT SetXYOriginAndScale(double xOrigin, double yOrigin, double scale) override
     {
         const double origins[] = {xOrigin, yOrigin};
-        return Changed(fields_.grids[XY].SetOriginAndScale(2, origins, scale));
+        return Changed(fields_.Edit().grids[XY].SetOriginAndScale(2, origins, scale));
     }
     HRESULT SetZOriginAndScale(double zOrigin, double scale) override
     {
-        return Changed(fields_.grids[Z].SetOriginAndScale(1, &zOrigin, scale));
+        return Changed(fields_.Edit().grids[Z].SetOriginAndScale(1, &zOrigin, scale));
     }
     HRESULT SetMOriginAndScale(double mOrigin, double scale) override
     {
-        return Changed(fields_.grids[M].SetOriginAndScale(1, &mOrigin, scale));
+        return Changed(fields_.Edit().grids[M].SetOriginAndScale(1, &mOrigin, scale));
     }
     HRESULT GetXYOriginAndScale(double* xOrigin, double* yOrigin, double* scale) override
     {
         RETURN_IF_FAILED(OutDoubles({xOrigin, yOrigin, scale}));
-        const Grid& grid = fields_.grids[XY];
+        const Grid& grid = fields_->grids[XY];
         *xOrigin = grid.origin[0];
         *yOrigin = grid.origin[1];
         *scale = grid.scale;
@@ -911,28 +917,28 @@ public:
     HRESULT GetXYDomain(double* xMin, double* xMax, double* yMin, double* yMax) override
     {
         RETURN_IF_FAILED(OutDoubles({xMin, xMax, yMin, yMax}));
-        const Grid& grid = fields_.grids[XY];
+        const Grid& grid = fields_->grids[XY];
         *xMin = grid.Min(0);
-        *xMax = grid.Max(0, fields_.highPrecision);
+        *xMax = grid.Max(0, fields_->highPrecision);
         *yMin = grid.Min(1);
-        *yMax = grid.Max(1, fields_.highPrecision);
+        *yMax = grid.Max(1, fields_->highPrecision);
         return S_OK;
     }
     HRESULT SetXYDomain(double xMin, double xMax, double yMin, double yMax) override
     {
         const double mins[] = {xMin, yMin};
         const double maxs[] = {xMax, yMax};
-        return Changed(fields_.grids[XY].SetDomain(2, mins, maxs, fields_.highPrecision));
+        return Changed(fields_.Edit().grids[XY].SetDomain(2, mins, maxs, fields_->highPrecision));
     }
     HRESULT GetZDomain(double* zMin, double* zMax) override { return Domain(Z, zMin, zMax); }
     HRESULT SetZDomain(double zMin, double zMax) override
     {
-        return Changed(fields_.grids[Z].SetDomain(1, &zMin, &zMax, fields_.highPrecision));
+        return Changed(fields_.Edit().grids[Z].SetDomain(1, &zMin, &zMax, fields_->highPrecision));
     }
     HRESULT GetMDomain(double* mMin, double* mMax) override { return Domain(M, mMin, mMax); }
     HRESULT SetMDomain(double mMin, double mMax) override
     {
-        return Changed(fields_.grids[M].SetDomain(1, &mMin, &mMax, fields_.highPrecision));
+        return Changed(fields_.Edit().grids[M].SetDomain(1, &mMin, &mMax, fields_->highPrecision));
     }
 
     // ISpatialReferenceText, ISpatialReferenceText2
@@ -970,10 +976,10 @@ public:
     HRESULT SetDefaultMTolerance() override { return SetTolerance(M, 0.001); }
 
     // ISpatialReferenceResolution
-    HRESULT get_IsHighPrecision(VARIANT_BOOL* high) override { return OutFlag(fields_.highPrecision, high); }
+    HRESULT get_IsHighPrecision(VARIANT_BOOL* high) override { return OutFlag(fields_->highPrecision, high); }
     HRESULT put_IsHighPrecision(VARIANT_BOOL high) override
     {
-        fields_.highPrecision = high != VARIANT_FALSE;
+        fields_.Edit().highPrecision = high != VARIANT_FALSE;
         dirty_ = true;
         return S_OK;
     }
@@ -997,9 +1003,9 @@ public:
     HRESULT put_XYResolution(VARIANT_BOOL, double resolution) override
     {
         RETURN_HR_IF(E_INVALIDARG, !std::isfinite(2 * resolution) || resolution <= 0);
-        if (!fields_.grids[XY].set)
+        if (!fields_->grids[XY].set)
             RETURN_IF_FAILED(SetDefaultXYResolution());
-        const Grid& grid = fields_.grids[XY];
+        const Grid& grid = fields_->grids[XY];
         return SetXYOriginAndScale(grid.origin[0], grid.origin[1], 1.0 / resolution);
     }
     HRESULT get_ZResolution(VARIANT_BOOL, double* resolution) override { return Resolution(Z, resolution); }
@@ -1010,10 +1016,10 @@ public:
     {
         RETURN_HR_IF_NULL(E_UNEXPECTED, crs_);
         return kavo::Boundary([&]() -> HRESULT {
-            if (!fields_.grids[XY].set)
+            if (!fields_->grids[XY].set)
                 RETURN_IF_FAILED(SetDefaultXYResolution());
-            const double scale = fields_.grids[XY].scale;
-            const double half = GridSteps(fields_.highPrecision) / scale / 2;
+            const double scale = fields_->grids[XY].scale;
+            const double half = GridSteps(fields_->highPrecision) / scale / 2;
             double centre[2] = {0, 0};
             AreaOfUseCentre(crs_.Hold().get(), kind(), centre);
             return SetXYOriginAndScale(centre[0] - half, centre[1] - half, scale);
@@ -1127,21 +1133,21 @@ private:
     HRESULT OriginAndScale(Part part, double* origin, double* scale) const
     {
         RETURN_IF_FAILED(OutDoubles({origin, scale}));
-        *origin = fields_.grids[part].origin[0];
-        *scale = fields_.grids[part].scale;
+        *origin = fields_->grids[part].origin[0];
+        *scale = fields_->grids[part].scale;
         return S_OK;
     }
     HRESULT Domain(Part part, double* min, double* max) const
     {
         RETURN_IF_FAILED(OutDoubles({min, max}));
-        *min = fields_.grids[part].Min(0);
-        *max = fields_.grids[part].Max(0, fields_.highPrecision);
+        *min = fields_->grids[part].Min(0);
+        *max = fields_->grids[part].Max(0, fields_->highPrecision);
         return S_OK;
     }
     HRESULT Resolution(Part part, double* resolution) const
     {
         RETURN_IF_NULL_OUT(resolution);
-        const Grid& grid = fields_.grids[part];
+        const Grid& grid = fields_->grids[part];
         *resolution = grid.set ? 1.0 / grid.scale : 0;
         return S_OK;
     }
@@ -1149,20 +1155,20 @@ private:
     HRESULT SetResolution(Part part, double resolution)
     {
         RETURN_HR_IF(E_INVALIDARG, !std::isfinite(2 * resolution) || resolution <= 0);
-        const Grid& grid = fields_.grids[part];
+        const Grid& grid = fields_->grids[part];
         const double origin = grid.set ? grid.origin[0] : -100000.0;
-        return Changed(fields_.grids[part].SetOriginAndScale(1, &origin, 1.0 / resolution));
+        return Changed(fields_.Edit().grids[part].SetOriginAndScale(1, &origin, 1.0 / resolution));
     }
     HRESULT Tolerance(Part part, double* tolerance) const
     {
         RETURN_IF_NULL_OUT(tolerance);
-        *tolerance = fields_.tolerance[part];
+        *tolerance = fields_->tolerance[part];
         return S_OK;
     }
     HRESULT SetTolerance(Part part, double tolerance)
     {
         RETURN_HR_IF(E_INVALIDARG, !std::isfinite(tolerance) || tolerance <= 0);
-        fields_.tolerance[part] = tolerance;
+        fields_.Edit().tolerance[part] = tolerance;
         dirty_ = true;
         return S_OK;
     }

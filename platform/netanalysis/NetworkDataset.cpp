@@ -420,8 +420,10 @@ public:
 private:
     ~NetworkDatasetElement() override = default;
 
-    std::wstring& ElementName() noexcept override { return fields_.name; }
-    std::wstring& ElementPath() noexcept override { return fields_.catalogPath; }
+    const std::wstring& ElementName() const noexcept override { return fields_.name; }
+    const std::wstring& ElementPath() const noexcept override { return fields_.catalogPath; }
+    void SetElementName(std::wstring_view name) override { fields_.name = name; }
+    void SetElementPath(std::wstring_view path) override { fields_.catalogPath = path; }
 
     NetworkFields fields_;
 };

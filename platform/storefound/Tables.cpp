@@ -1105,12 +1105,14 @@ public:
     {
         CLEAR_OUT_OR_RETURN(spatialReference);
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
-        if (!layerReference_)
-            RETURN_IF_FAILED(MakeSpatialReference(layerReference_));
-        auto clone = QueryAs<IClone>(layerReference_.get());
-        RETURN_HR_IF_NULL(E_UNEXPECTED, clone);
+        if (!layerReference_) {
+            ComPtr<ISpatialReference> made;
+            RETURN_IF_FAILED(MakeSpatialReference(made));
+            layerReference_ = QueryAs<IClone>(made.get());
+            RETURN_HR_IF_NULL(E_UNEXPECTED, layerReference_);
+        }
         ComPtr<IClone> copy;
-        RETURN_IF_FAILED(clone->Clone(copy.put()));
+        RETURN_IF_FAILED(layerReference_->Clone(copy.put()));
         return copy->QueryInterface(ISpatialReference::iid, reinterpret_cast<void**>(spatialReference));
     }
     // The envelope of the layer's features (empty for a layer without any)
@@ -1673,7 +1675,9 @@ private:
     // Kept across the rows one writes, so that their buffers are reused.
     mutable std::string textBytes_;
     mutable std::vector<BYTE> shapeBytes_;
-    ComPtr<ISpatialReference> layerReference_;
+    // The layer's spatial reference, made once, by the face its copies are
+    // made through.
+    ComPtr<IClone> layerReference_;
     std::uint64_t reader_ = 0;
     std::uint64_t lastReader_ = 0;
     bool loadOnly_ = false;

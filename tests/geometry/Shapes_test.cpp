@@ -229,6 +229,57 @@ TEST(ShapesTest, CopiesAndBothFormsKeepCoordinatesAndSpatialReference)
     EXPECT_TRUE(Equal(envelope.get(), envelopeRead.get()));
 }
 
+// Envelopes and points hold their few vertices in the shape itself: a
+// copy changed, emptied or given a stored form of either kind leaves its
+// source as it was, both ways.
+TEST(ShapesTest, CopiesOfEnvelopesAndPointsKeepTheirVerticesApartBothWays)
+{
+    const auto wkt = [](IUnknown* shape) {
+        BString xml;
+        EXPECT_EQ(S_OK, XmlSerializeObject(shape, L"Shape", xml.put()));
+        return xml.str();
+    };
+    const struct {
+        const char* kind;
+        ComPtr<IGeometry> (*make)(double);
+    } kinds[] = {
+        {"envelope", [](double at) { return Box(at, at, at + 2, at + 3).query<IGeometry>(); }},
+        {"point", [](double at) { return Pnt(at, at + 1).query<IGeometry>(); }},
+    };
+    for (const auto& kind : kinds) {
+        const auto other = kind.make(40);
+        ComPtr<IStream> stored;
+        ASSERT_EQ(S_OK, CreateMemoryStream(stored.put()));
+        ASSERT_EQ(S_OK, QueryAs<IPersistStream>(other.get())->Save(stored.get(), FALSE));
+        const std::wstring otherXml = wkt(other.get());
+        using Change = void (*)(IGeometry*, IStream*, const std::wstring&);
+        const Change changes[] = {
+            [](IGeometry* shape, IStream*, const std::wstring&) { EXPECT_EQ(S_OK, shape->SetEmpty()); },
+            [](IGeometry* shape, IStream* stream, const std::wstring&) {
+                Rewind(stream);
+                EXPECT_EQ(S_OK, QueryAs<IPersistStream>(shape)->Load(stream));
+            },
+            [](IGeometry* shape, IStream*, const std::wstring& xml) {
+                EXPECT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), QueryAs<IXMLSerialize>(shape).get()));
+            },
+        };
+        for (const Change change : changes) {
+            for (const bool intoCopy : {true, false}) {
+                const auto source = kind.make(1);
+                ComPtr<IClone> copy;
+                ASSERT_EQ(S_OK, QueryAs<IClone>(source.get())->Clone(copy.put()));
+                ASSERT_TRUE(Equal(source.get(), copy.get()));
+                const auto target = intoCopy ? QueryAs<IGeometry>(copy.get()) : source;
+                const auto kept = intoCopy ? source : QueryAs<IGeometry>(copy.get());
+                const std::wstring before = wkt(kept.get());
+                change(target.get(), stored.get(), otherXml);
+                EXPECT_EQ(before, wkt(kept.get())) << kind.kind << intoCopy;
+                EXPECT_NE(before, wkt(target.get())) << kind.kind << intoCopy;
+            }
+        }
+    }
+}
+
 TEST(ShapesTest, StoredFormsFromOutsideAreRefusedWhenMalformed)
 {
     // Half an envelope, an unpaired vertex, a spatial reference of a class

@@ -371,6 +371,22 @@ TEST(SpatialReferenceFieldsTest, SettersRefuseGridsThatCannotBe)
     EXPECT_NEAR(8.983e-9, degrees, 1e-12);
 }
 
+// A clone of the reference.
+ComPtr<ISpatialReference> CloneOf(ISpatialReference* sr)
+{
+    ComPtr<IClone> copy;
+    EXPECT_EQ(S_OK, QueryAs<IClone>(sr)->Clone(copy.put()));
+    return QueryAs<ISpatialReference>(copy.get());
+}
+
+// The reference's stream form.
+Bytes StreamFormOf(ISpatialReference* sr)
+{
+    const auto stream = NewStream();
+    EXPECT_EQ(S_OK, QueryAs<IPersistStream>(sr)->Save(stream.get(), FALSE));
+    return AllBytes(stream.get());
+}
+
 TEST(SpatialReferenceCopyTest, ClonesAreEqualUntilAFieldDiffers)
 {
     const auto sr = FromCode(2263);
@@ -400,32 +416,79 @@ TEST(SpatialReferenceCopyTest, ClonesAreEqualUntilAFieldDiffers)
 // system into either one leaves the other's stored form as it was.
 TEST(SpatialReferenceCopyTest, LoadingIntoOneCopyLeavesTheOtherAsItWas)
 {
-    const auto save = [](ISpatialReference* sr) {
-        const auto stream = NewStream();
-        EXPECT_EQ(S_OK, QueryAs<IPersistStream>(sr)->Save(stream.get(), FALSE));
-        return AllBytes(stream.get());
-    };
     ComPtr<ISpatialReference> read;
     ASSERT_EQ(S_OK, FromText(Export(FromCode(2263).get()), read)); // an origin of text
-    const Bytes other = save(FromCode(32618).get());
+    const Bytes other = StreamFormOf(FromCode(32618).get());
     for (const auto& original : {FromCode(32633), read}) {
-        const Bytes before = save(original.get());
+        const Bytes before = StreamFormOf(original.get());
         for (const bool intoClone : {true, false}) {
-            ComPtr<IClone> copy;
-            ASSERT_EQ(S_OK, QueryAs<IClone>(original.get())->Clone(copy.put()));
-            const auto cloned = QueryAs<ISpatialReference>(copy.get());
+            const auto cloned = CloneOf(original.get());
             const auto& target = intoClone ? cloned : original;
             const auto& kept = intoClone ? original : cloned;
-            const Bytes keptBefore = save(kept.get());
+            const Bytes keptBefore = StreamFormOf(kept.get());
             ASSERT_EQ(S_OK, QueryAs<IPersistStream>(target.get())->Load(StreamOn(other).get()));
-            EXPECT_EQ(keptBefore, save(kept.get())) << intoClone;
-            EXPECT_EQ(other, save(target.get())) << intoClone;
+            EXPECT_EQ(keptBefore, StreamFormOf(kept.get())) << intoClone;
+            EXPECT_EQ(other, StreamFormOf(target.get())) << intoClone;
             EXPECT_FALSE(Equal(kept.get(), target.get()));
             if (!intoClone) {
                 ASSERT_EQ(S_OK, QueryAs<IPersistStream>(original.get())->Load(StreamOn(before).get()));
             }
         }
-        EXPECT_EQ(before, save(original.get()));
+        EXPECT_EQ(before, StreamFormOf(original.get()));
+    }
+}
+
+// A clone shares its original's fields until either changes them: each
+// setter, a stored form of either kind read in, changes the one it is
+// called on and leaves the other's stored form as it was, both ways.
+TEST(SpatialReferenceCopyTest, ChangingOneCopyLeavesTheOtherAsItWas)
+{
+    const auto other = FromCode(32618);
+    SetAllFields(other.get());
+    BString otherXml;
+    ASSERT_EQ(S_OK, XmlSerializeObject(other.get(), L"SpatialReference", otherXml.put()));
+    using Change = HRESULT (*)(ISpatialReference*, IUnknown*, const wchar_t*);
+    const struct {
+        const char* what;
+        Change change;
+    } cases[] = {
+        {"XY grid",
+         [](ISpatialReference* sr, IUnknown*, const wchar_t*) { return sr->SetXYOriginAndScale(-10, -10, 500); }},
+        {"Z domain", [](ISpatialReference* sr, IUnknown*, const wchar_t*) { return sr->SetZDomain(-5, 5); }},
+        {"M tolerance",
+         [](ISpatialReference* sr, IUnknown*, const wchar_t*) {
+             return QueryAs<ISpatialReferenceTolerance>(sr)->put_MTolerance(0.25);
+         }},
+        {"precision flag",
+         [](ISpatialReference* sr, IUnknown*, const wchar_t*) {
+             return QueryAs<ISpatialReferenceResolution>(sr)->put_IsHighPrecision(VARIANT_FALSE);
+         }},
+        {"default resolutions",
+         [](ISpatialReference* sr, IUnknown*, const wchar_t*) {
+             return QueryAs<ISpatialReferenceGridResolution>(sr)->SetDefaultResolutions();
+         }},
+        {"stream read",
+         [](ISpatialReference* sr, IUnknown* from, const wchar_t*) {
+             const Bytes stored = StreamFormOf(QueryAs<ISpatialReference>(from).get());
+             return QueryAs<IPersistStream>(sr)->Load(StreamOn(stored).get());
+         }},
+        {"XML read",
+         [](ISpatialReference* sr, IUnknown*, const wchar_t* xml) {
+             return XmlDeserializeInto(xml, QueryAs<IXMLSerialize>(sr).get());
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const bool intoClone : {true, false}) {
+            const auto original = FromCode(2263);
+            const auto cloned = CloneOf(original.get());
+            const auto& target = intoClone ? cloned : original;
+            const auto& kept = intoClone ? original : cloned;
+            const Bytes before = StreamFormOf(kept.get());
+            ASSERT_EQ(S_OK, c.change(target.get(), other.get(), otherXml.c_str())) << c.what;
+            EXPECT_NE(before, StreamFormOf(target.get())) << c.what << intoClone;
+            EXPECT_EQ(before, StreamFormOf(kept.get())) << c.what << intoClone;
+            EXPECT_FALSE(Equal(kept.get(), target.get())) << c.what << intoClone;
+        }
     }
 }
 

@@ -6,6 +6,9 @@
 
 #include <cstring>
 #include <new>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -99,6 +102,47 @@ TEST(Bstr, FailedReallocKeepsTheOldText)
     }
     EXPECT_STREQ(b, L"kept");
     SysFreeString(b);
+}
+
+// Freed texts are reused on the thread that freed them: texts of every
+// length, freed in another order than they were made and made again, and
+// builders' texts of uneven room among them, each read back whole with its
+// ending zero. The thread's kept texts go when it ends (the leak checker
+// of the sanitized build sees any that stay).
+TEST(Bstr, FreedTextsComeBackWholeAndGoWhenTheirThreadEnds)
+{
+    std::thread worker([] {
+        const auto text = [](std::size_t length, wchar_t first) {
+            std::wstring made(length, first);
+            for (std::size_t i = 0; i < length; ++i)
+                made[i] = static_cast<wchar_t>(first + i % 26);
+            return made;
+        };
+        const auto whole = [](BSTR b, const std::wstring& expected) {
+            return b && SysStringLen(b) == expected.size() && std::wstring(b, SysStringLen(b)) == expected &&
+                   b[expected.size()] == L'\0';
+        };
+        for (int round = 0; round < 3; ++round) {
+            std::vector<BSTR> made;
+            for (std::size_t length = 0; length < 90; ++length) {
+                const std::wstring expected = text(length, round % 2 ? L'a' : L'A');
+                made.push_back(SysAllocStringLen(expected.c_str(), static_cast<UINT>(length)));
+                EXPECT_TRUE(whole(made.back(), expected)) << length;
+                BstrBuilder built;
+                built.reserve(length * 3 + 1);
+                built += expected;
+                BSTR detached = nullptr;
+                ASSERT_EQ(S_OK, built.Detach(&detached));
+                EXPECT_TRUE(whole(detached, expected)) << length;
+                made.push_back(detached);
+            }
+            for (std::size_t i = 0; i < made.size(); i += 2)
+                SysFreeString(made[i]);
+            for (std::size_t i = 1; i < made.size(); i += 2)
+                SysFreeString(made[i]);
+        }
+    });
+    worker.join();
 }
 
 TEST(BString, CopiesOwnAndHandOut)

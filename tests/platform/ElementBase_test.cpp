@@ -47,8 +47,10 @@ private:
     {
         return file_ && riid == IDEFile::iid ? static_cast<IDEFile*>(this) : nullptr;
     }
-    std::wstring& ElementName() noexcept override { return name_; }
-    std::wstring& ElementPath() noexcept override { return path_; }
+    const std::wstring& ElementName() const noexcept override { return name_; }
+    const std::wstring& ElementPath() const noexcept override { return path_; }
+    void SetElementName(std::wstring_view name) override { name_.assign(name); }
+    void SetElementPath(std::wstring_view path) override { path_.assign(path); }
 
     const bool file_;
     std::wstring name_;

@@ -211,6 +211,22 @@ TEST(ElementCopies, CopiesKeepTheirSchemasApartBothWays)
     EXPECT_EQ(L"DEFeatureClass|||-1", SchemaOf(NewElement(CLSID_DEFeatureClass).get()));
 }
 
+// Reads the stored element's stream form, or its XML form, into target.
+void ReadStreamOf(IDataElement* stored, IDataElement* target)
+{
+    ComPtr<IStream> stream = teststreams::NewStream();
+    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(stored)->Save(stream.get(), TRUE));
+    stream = teststreams::StreamOn(teststreams::AllBytes(stream.get()));
+    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(target)->Load(stream.get()));
+}
+
+void ReadXmlOf(IDataElement* stored, IDataElement* target)
+{
+    BString xml;
+    ASSERT_EQ(S_OK, XmlSerializeObject(stored, L"Element", xml.put()));
+    ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), target));
+}
+
 TEST(ElementCopies, StoredFormsReadIntoACopyLeaveItsSourceAlone)
 {
     const auto stored = NewElement(CLSID_DEFeatureClass);
@@ -220,18 +236,72 @@ TEST(ElementCopies, StoredFormsReadIntoACopyLeaveItsSourceAlone)
     const std::wstring original = SchemaOf(source.get());
 
     const auto fromStream = CopiedFrom(source.get());
-    ComPtr<IStream> stream = teststreams::NewStream();
-    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(stored.get())->Save(stream.get(), TRUE));
-    stream = teststreams::StreamOn(teststreams::AllBytes(stream.get()));
-    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(fromStream.get())->Load(stream.get()));
+    ReadStreamOf(stored.get(), fromStream.get());
     EXPECT_EQ(L"DEFeatureClass|geom|fid|1", SchemaOf(fromStream.get()));
 
     const auto fromXml = CopiedFrom(source.get());
-    BString xml;
-    ASSERT_EQ(S_OK, XmlSerializeObject(stored.get(), L"Element", xml.put()));
-    ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), fromXml.get()));
+    ReadXmlOf(stored.get(), fromXml.get());
     EXPECT_EQ(L"DEFeatureClass|geom|fid|1", SchemaOf(fromXml.get()));
     EXPECT_EQ(original, SchemaOf(source.get()));
+}
+
+// The name and the path of an element as one text.
+std::wstring PathsOf(IDataElement* element)
+{
+    BString name, path;
+    element->get_Name(name.put());
+    element->get_CatalogPath(path.put());
+    return name.str() + L"|" + path.str();
+}
+
+void PutPaths(IDataElement* element, const wchar_t* name, const wchar_t* path)
+{
+    element->put_Name(BString(name).get());
+    element->put_CatalogPath(BString(path).get());
+}
+
+ComPtr<IDataElement> ClonedFrom(IDataElement* source)
+{
+    ComPtr<IClone> copy;
+    EXPECT_EQ(S_OK, QueryAs<IClone>(source)->Clone(copy.put()));
+    return QueryAs<IDataElement>(copy.get());
+}
+
+TEST(ElementCopies, CopiesKeepTheirNamesAndPathsApartBothWays)
+{
+    const auto source = NewElement(CLSID_DEFeatureClass);
+    PutPaths(source.get(), L"roads", L"C:\\data\\city.gpkg\\roads");
+    const std::wstring original = L"roads|C:\\data\\city.gpkg\\roads";
+    for (auto copyOf : {&ClonedFrom, &CopiedFrom}) {
+        // A copy given other texts, or the ones it holds, or none, leaves
+        // the source as it was.
+        const auto changed = copyOf(source.get());
+        EXPECT_EQ(original, PathsOf(changed.get()));
+        PutPaths(changed.get(), L"roads", L"C:\\data\\city.gpkg\\roads");
+        PutPaths(changed.get(), L"lanes", L"C:\\other\\lanes");
+        EXPECT_EQ(L"lanes|C:\\other\\lanes", PathsOf(changed.get()));
+        PutPaths(changed.get(), L"", L"");
+        EXPECT_EQ(L"|", PathsOf(changed.get()));
+        EXPECT_EQ(original, PathsOf(source.get()));
+
+        // The source given other texts leaves its earlier copies alone.
+        const auto kept = copyOf(source.get());
+        PutPaths(source.get(), L"rails", L"C:\\data\\rails");
+        EXPECT_EQ(original, PathsOf(kept.get()));
+        EXPECT_EQ(L"|", PathsOf(changed.get()));
+        PutPaths(source.get(), L"roads", L"C:\\data\\city.gpkg\\roads");
+    }
+
+    // Stored forms read into a copy replace its texts and none of the source's.
+    const auto stored = NewElement(CLSID_DEFeatureClass);
+    PutPaths(stored.get(), L"parks", L"C:\\data\\parks");
+    const auto fromStream = ClonedFrom(source.get());
+    ReadStreamOf(stored.get(), fromStream.get());
+    EXPECT_EQ(L"parks|C:\\data\\parks", PathsOf(fromStream.get()));
+    const auto fromXml = ClonedFrom(source.get());
+    ReadXmlOf(stored.get(), fromXml.get());
+    EXPECT_EQ(L"parks|C:\\data\\parks", PathsOf(fromXml.get()));
+    EXPECT_EQ(original, PathsOf(source.get()));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "com/types.h"
 
+#include <bit>
 #include <cstring>
 #include <functional>
 
@@ -21,14 +22,19 @@ using REFGUID = const GUID&;
 using REFIID = const IID&;
 using REFCLSID = const CLSID&;
 
+// Identifiers are compared often (every interface query walks a list of
+// them): as two 64-bit words, which the layout has no padding between.
+struct GuidWords {
+    std::uint64_t first;
+    std::uint64_t second;
+};
+static_assert(sizeof(GUID) == sizeof(GuidWords));
+
 constexpr bool operator==(const GUID& a, const GUID& b)
 {
-    if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3)
-        return false;
-    for (int i = 0; i < 8; ++i)
-        if (a.Data4[i] != b.Data4[i])
-            return false;
-    return true;
+    const auto x = std::bit_cast<GuidWords>(a);
+    const auto y = std::bit_cast<GuidWords>(b);
+    return x.first == y.first && x.second == y.second;
 }
 
 inline bool IsEqualGUID(const GUID& a, const GUID& b) { return a == b; }

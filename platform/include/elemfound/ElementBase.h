@@ -119,7 +119,8 @@ struct ElementNameRules {
 
 // An element: a value on the GPValue base whose text is its catalog path.
 // The class keeps the name and the path where its persisted state is and
-// hands them to the base through ElementName and ElementPath.
+// hands them to the base through ElementName and ElementPath; the base
+// gives new ones through SetElementName and SetElementPath.
 template <ElementNameRules Rules, class Base, class List, class... Faces>
 class ElementBase : public CountedObject<Base, List, IDataElement, Faces...> {
 public:
@@ -143,7 +144,7 @@ public:
     HRESULT put_Name(BSTR name) override
     {
         return kavo::Boundary([&] {
-            ElementName().assign(BstrView(name));
+            SetElementName(BstrView(name));
             if constexpr (Rules.nameMarksChange)
                 this->SetModified();
             return S_OK;
@@ -153,7 +154,7 @@ public:
     HRESULT put_CatalogPath(BSTR path) override
     {
         return kavo::Boundary([&] {
-            ElementPath().assign(BstrView(path));
+            SetElementPath(BstrView(path));
             this->SetModified();
             return S_OK;
         });
@@ -167,8 +168,10 @@ protected:
     using CountedObject<Base, List, IDataElement, Faces...>::CountedObject;
     ~ElementBase() override = default;
 
-    virtual std::wstring& ElementName() noexcept = 0;
-    virtual std::wstring& ElementPath() noexcept = 0;
+    virtual const std::wstring& ElementName() const noexcept = 0;
+    virtual const std::wstring& ElementPath() const noexcept = 0;
+    virtual void SetElementName(std::wstring_view name) = 0;
+    virtual void SetElementPath(std::wstring_view path) = 0;
 };
 
 // An element's metadata face: the property set held as given, in memory
