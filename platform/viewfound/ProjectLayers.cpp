@@ -37,7 +37,6 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -205,8 +204,6 @@ private:
 #define MAP_OBJECT_WORDS(Face) WordsOf(Face::iid),
 
 class MapObjectEnd {};
-class MapObjectBlock;
-class MapObjectBlocks;
 
 // A face as two 64-bit words, compared in two steps.
 struct FaceWords {
@@ -371,20 +368,16 @@ public:
     }
 
     static ComPtr<MapObject> New() { return ComPtr<MapObject>::attach(new MapObject); }
-    // A layer and its definition, made side by side in a block of the
-    // reader's; the definition goes by the layer's name until either is
-    // renamed, so that the two keep one copy of it.
-    static void NewPair(MapObjectBlocks& blocks, ComPtr<MapObject>& layer, ComPtr<MapObject>& definition);
+    // A layer of the name (UTF-8) and its definition, made in one block;
+    // the definition goes by the layer's name until either is renamed, so
+    // that the two keep one copy of it.
+    static void NewPair(std::string_view name, ComPtr<MapObject>& layer, ComPtr<MapObject>& definition);
     std::wstring_view Name() const noexcept;
     void SetName(std::wstring_view text)
     {
         ownName_.assign(text);
         name_ = ownName_;
     }
-    // The name as the project's text holds it (UTF-8), decoded into the
-    // text of the object's block where it has room, else into a string of
-    // the object's own.
-    void NameFromUtf8(std::string_view utf8);
     template <class Face>
     static IUnknown* CastTo(MapObject* self)
     {
@@ -569,7 +562,7 @@ private:
     static constexpr std::uint8_t kIdentitySlot = FaceSet::kNoCast - 1;
     [[gnu::noinline]] HRESULT Hand(std::uint8_t slot, void** ppv);
 
-    // The name: a view of the text of the object's block or of its own.
+    // The name: a view of the text after the object's pair or of its own.
     std::wstring_view name_;
     std::wstring ownName_;
     std::unique_ptr<MapObjectExtras> extras_;
@@ -582,120 +575,41 @@ private:
 };
 
 // A layer and its definition, which every layer has and which mostly go
-// together, side by side in a block of pairs: each keeps its own count and
-// lets go of what it holds when its count ends, and the pair goes with the
-// last of the two.
+// together, in one allocation with the text of the layer's name: each keeps
+// its own count and lets go of what it holds when its count ends, and the
+// allocation goes with the last of the two.
 struct MapObjectPair {
     MapObject layer;
     MapObject definition;
     std::atomic<int> alive{2};
-    // The block of pairs the pair was made in.
-    MapObjectBlock* block = nullptr;
 
-    // Ends the pair, giving its place in the block back.
+    // A new pair whose layer's name is the UTF-8 text decoded into the room
+    // after the pair: a byte decodes to at most one wide unit.
+    static MapObjectPair* New(std::string_view name);
     static void Free(MapObjectPair* pair);
 };
+static_assert(alignof(MapObjectPair) >= alignof(wchar_t));
 
-// Pairs made one after another by a reader, a few dozen in one
-// allocation, since a map's layers are read together: each pair ends on
-// its own, and the storage goes with the last of them (and with the
-// reader's own count, which it holds while it fills the block). A pair
-// that outlives the others keeps the storage of the block, not what the
-// others held. Blocks stay below the size the C library maps apart.
-class alignas(MapObjectPair) MapObjectBlock {
-public:
-    static constexpr std::size_t kCapacity = 32;
-    // Room for the names of the block's layers, at a usual length.
-    static constexpr std::size_t kTextUnits = kCapacity * 24;
-
-    static MapObjectBlock* New()
-    {
-        void* storage = ::operator new(sizeof(MapObjectBlock) + kCapacity * sizeof(MapObjectPair) +
-                                       kTextUnits * sizeof(wchar_t));
-        return new (storage) MapObjectBlock();
-    }
-    MapObjectBlock(const MapObjectBlock&) = delete;
-    MapObjectBlock& operator=(const MapObjectBlock&) = delete;
-
-    // A new pair in the block; null once the block is full.
-    MapObjectPair* Make()
-    {
-        if (made_ == kCapacity)
-            return nullptr;
-        // Every member starts at its own initial value, so the storage is
-        // not cleared first.
-        auto* pair = new (reinterpret_cast<MapObjectPair*>(this + 1) + made_) MapObjectPair;
-        ++made_;
-        ++alive_;
-        pair->block = this;
-        return pair;
-    }
-    // The text decoded into the block's room for text; none when the room
-    // left may be too small.
-    std::optional<std::wstring_view> KeepText(std::string_view utf8) noexcept
-    {
-        if (utf8.size() > kTextUnits - textUsed_)
-            return std::nullopt;
-        wchar_t* at = reinterpret_cast<wchar_t*>(reinterpret_cast<MapObjectPair*>(this + 1) + kCapacity) + textUsed_;
-        const std::size_t length = WideFromUtf8(utf8, at);
-        textUsed_ += length;
-        return std::wstring_view(at, length);
-    }
-    void Release()
-    {
-        if (--alive_ == 0) {
-            this->~MapObjectBlock();
-            ::operator delete(this);
-        }
-    }
-
-private:
-    MapObjectBlock() = default;
-    ~MapObjectBlock() = default;
-
-    std::size_t made_ = 0;
-    std::size_t textUsed_ = 0;
-    std::atomic<std::size_t> alive_{1};
-};
+MapObjectPair* MapObjectPair::New(std::string_view name)
+{
+    void* storage = ::operator new(sizeof(MapObjectPair) + name.size() * sizeof(wchar_t));
+    // Every member starts at its own initial value, so the storage is not
+    // cleared first.
+    auto* pair = new (storage) MapObjectPair;
+    auto* text = reinterpret_cast<wchar_t*>(pair + 1);
+    pair->layer.name_ = std::wstring_view(text, WideFromUtf8(name, text));
+    return pair;
+}
 
 void MapObjectPair::Free(MapObjectPair* pair)
 {
-    MapObjectBlock* block = pair->block;
     pair->~MapObjectPair();
-    block->Release();
+    ::operator delete(pair);
 }
 
-// The block a reader fills, a new one when it is full; the reader's count
-// of it goes when the reader does.
-class MapObjectBlocks {
-public:
-    MapObjectBlocks() = default;
-    MapObjectBlocks(const MapObjectBlocks&) = delete;
-    MapObjectBlocks& operator=(const MapObjectBlocks&) = delete;
-    ~MapObjectBlocks()
-    {
-        if (block_)
-            block_->Release();
-    }
-
-    MapObjectPair* Make()
-    {
-        if (MapObjectPair* pair = block_ ? block_->Make() : nullptr)
-            return pair;
-        MapObjectBlock* next = MapObjectBlock::New();
-        if (block_)
-            block_->Release();
-        block_ = next;
-        return block_->Make();
-    }
-
-private:
-    MapObjectBlock* block_ = nullptr;
-};
-
-void MapObject::NewPair(MapObjectBlocks& blocks, ComPtr<MapObject>& layer, ComPtr<MapObject>& definition)
+void MapObject::NewPair(std::string_view name, ComPtr<MapObject>& layer, ComPtr<MapObject>& definition)
 {
-    MapObjectPair* pair = blocks.Make();
+    MapObjectPair* pair = MapObjectPair::New(name);
     pair->layer.pair_ = pair;
     pair->definition.pair_ = pair;
     pair->definition.layersName_ = true;
@@ -706,16 +620,6 @@ void MapObject::NewPair(MapObjectBlocks& blocks, ComPtr<MapObject>& layer, ComPt
 std::wstring_view MapObject::Name() const noexcept
 {
     return layersName_ ? pair_->layer.name_ : name_;
-}
-
-void MapObject::NameFromUtf8(std::string_view utf8)
-{
-    MapObjectBlock* block = pair_ ? pair_->block : nullptr;
-    if (const std::optional<std::wstring_view> kept = block ? block->KeepText(utf8) : std::nullopt) {
-        name_ = *kept;
-        return;
-    }
-    SetName(WideFromUtf8(utf8));
 }
 
 HRESULT MapObject::put_Name(BSTR text)
@@ -947,8 +851,7 @@ private:
         const LayerKind* kind = word ? FindKindOfText(Utf8(word)) : FindKind(group ? L"Group" : L"Feature");
         RETURN_HR_IF_NULL(E_INVALIDARG, kind);
         ComPtr<MapObject> definition;
-        MapObject::NewPair(blocks_, layer, definition);
-        layer->NameFromUtf8(Utf8(entry[Member::Name]));
+        MapObject::NewPair(Utf8(entry[Member::Name]), layer, definition);
         RETURN_HR_IF(E_INVALIDARG, layer->Name().empty() || layer->Name().find(L'\0') != std::wstring_view::npos);
         if (const ProjectNode* display = entry[Member::DisplayName])
             layer->browseName = Text(display);
@@ -1158,7 +1061,6 @@ private:
     }
 
     std::wstring base_;
-    MapObjectBlocks blocks_;
     std::map<std::wstring, ComPtr<IFeatureWorkspace>> workspaces_;
     std::map<std::wstring, ComPtr<IUnknown>> featureClasses_;
     // By the data path's text as the project holds it.

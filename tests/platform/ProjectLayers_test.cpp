@@ -130,8 +130,7 @@ TEST(ProjectLayersTextTest, ALayerAndItsDefinitionEndApart)
 
 // Layers read together end in any order: those kept, and the definitions
 // kept of layers that ended, answer as before once the others and the
-// read are gone, across more layers than one allocation holds, with names
-// short and long, of ASCII and not.
+// read are gone, with names short and long, of ASCII and not.
 TEST(ProjectLayersTextTest, LayersReadTogetherEndInAnyOrder)
 {
     const auto nameAt = [](int i) {
