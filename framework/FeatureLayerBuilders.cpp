@@ -209,9 +209,10 @@ ComPtr<IDEBrowseOptions> FeatureOptions(bool light)
 // and taken from the factory's cache while the class stays as it was.
 std::shared_ptr<const FeatureClassParts> PartsOf(const LayerBuild& build, IUnknown* featureClass, bool light)
 {
+    FeatureClassPartsCache* const cache = build.parts && build.parts->KeepsForThisThread() ? build.parts : nullptr;
     const FeatureClassStamp stamp = StampOf(featureClass, light);
-    if (build.parts)
-        if (auto held = build.parts->Find(stamp))
+    if (cache)
+        if (auto held = cache->Find(stamp))
             return held;
     auto parts = std::make_shared<FeatureClassParts>();
     parts->fieldInfo = ClassFieldInfo(featureClass, parts->required);
@@ -220,7 +221,7 @@ std::shared_ptr<const FeatureClassParts> PartsOf(const LayerBuild& build, IUnkno
     parts->elementClass = &ElementClassOfPath(parts->path.view());
     // A class kept for later layers gets its element filled once; the
     // layer of any other class fills its own.
-    if (!build.parts || !stamp.known)
+    if (!cache || !stamp.known)
         return parts;
     ComPtr<IDataElement> element = NewElement(*parts->elementClass);
     auto dataset = QueryAs<IDataset>(featureClass);
@@ -238,7 +239,7 @@ std::shared_ptr<const FeatureClassParts> PartsOf(const LayerBuild& build, IUnkno
                 parts->elementReference.reset();
         }
     }
-    build.parts->Remember(stamp, parts);
+    cache->Remember(stamp, parts);
     return parts;
 }
 
