@@ -27,9 +27,8 @@ FeatureClassStamp StampOf(IUnknown* featureClass, bool light)
 
 std::shared_ptr<const FeatureClassParts> FeatureClassPartsCache::Find(const FeatureClassStamp& stamp) const
 {
-    if (!stamp.known)
+    if (!stamp.known || !KeepsForThisThread())
         return nullptr;
-    const std::lock_guard<std::mutex> lock(mutex_);
     for (const auto& [held, parts] : entries_)
         if (SameClass(held, stamp))
             return held.schema == stamp.schema && held.rows == stamp.rows ? parts : nullptr;
@@ -38,11 +37,10 @@ std::shared_ptr<const FeatureClassParts> FeatureClassPartsCache::Find(const Feat
 
 void FeatureClassPartsCache::Remember(const FeatureClassStamp& stamp, std::shared_ptr<const FeatureClassParts> parts)
 {
-    if (!stamp.known || !parts)
+    if (!stamp.known || !parts || !KeepsForThisThread())
         return;
-    // The parts a stale entry held go once the lock is let go.
+    // The parts a stale entry held go once the list is whole again.
     std::shared_ptr<const FeatureClassParts> dropped;
-    const std::lock_guard<std::mutex> lock(mutex_);
     const auto held = std::find_if(entries_.begin(), entries_.end(),
                                    [&](const auto& entry) { return SameClass(entry.first, stamp); });
     if (held != entries_.end()) {

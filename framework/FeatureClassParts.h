@@ -14,8 +14,8 @@
 #include <cstddef>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -64,10 +64,15 @@ struct FeatureClassStamp {
 };
 FeatureClassStamp StampOf(IUnknown* featureClass, bool light);
 
-// The parts of the last few feature classes, safe to use from several
-// threads.
+// The parts of the last few feature classes, kept for the thread that made
+// the cache (the thread's factory holds it): on any other thread it finds
+// none and keeps none, so that no lookup needs a lock.
 class FeatureClassPartsCache {
 public:
+    FeatureClassPartsCache() noexcept : owner_(std::this_thread::get_id()) {}
+
+    // Whether the calling thread is the one the cache keeps parts for.
+    bool KeepsForThisThread() const noexcept { return std::this_thread::get_id() == owner_; }
     // The parts built at this stamp; null when there are none or the class
     // has changed since.
     std::shared_ptr<const FeatureClassParts> Find(const FeatureClassStamp& stamp) const;
@@ -77,7 +82,7 @@ public:
 
 private:
     static constexpr std::size_t kClasses = 16;
-    mutable std::mutex mutex_;
+    std::thread::id owner_;
     // Oldest first.
     std::vector<std::pair<FeatureClassStamp, std::shared_ptr<const FeatureClassParts>>> entries_;
 };

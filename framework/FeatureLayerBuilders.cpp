@@ -209,9 +209,10 @@ ComPtr<IDEBrowseOptions> FeatureOptions(bool light)
 // and taken from the factory's cache while the class stays as it was.
 std::shared_ptr<const FeatureClassParts> PartsOf(const LayerBuild& build, IUnknown* featureClass, bool light)
 {
+    FeatureClassPartsCache* const cache = build.parts && build.parts->KeepsForThisThread() ? build.parts : nullptr;
     const FeatureClassStamp stamp = StampOf(featureClass, light);
-    if (build.parts)
-        if (auto held = build.parts->Find(stamp))
+    if (cache)
+        if (auto held = cache->Find(stamp))
             return held;
     auto parts = std::make_shared<FeatureClassParts>();
     parts->fieldInfo = ClassFieldInfo(featureClass, parts->required);
@@ -220,7 +221,7 @@ std::shared_ptr<const FeatureClassParts> PartsOf(const LayerBuild& build, IUnkno
     parts->elementClass = &ElementClassOfPath(parts->path.view());
     // A class kept for later layers gets its element filled once; the
     // layer of any other class fills its own.
-    if (!build.parts || !stamp.known)
+    if (!cache || !stamp.known)
         return parts;
     ComPtr<IDataElement> element = NewElement(*parts->elementClass);
     auto dataset = QueryAs<IDataset>(featureClass);
@@ -238,18 +239,15 @@ std::shared_ptr<const FeatureClassParts> PartsOf(const LayerBuild& build, IUnkno
                 parts->elementReference.reset();
         }
     }
-    build.parts->Remember(stamp, parts);
+    cache->Remember(stamp, parts);
     return parts;
 }
 
-// The class's field info attached to the value: without a display table
-// the value shares the class's, which it copies at its first ask; else the
-// layer's own copy with the display table's descriptions over it.
-void AttachFieldInfo(IGPLayer* value, IGPFeatureLayerFill* fill, const FeatureClassParts& parts,
-                     ICIMDisplayTableDefinition* displayTable, FieldInfoRule rule)
+// The layer's own copy of the class's field info, with the display table's
+// descriptions over it, attached to the value.
+void AttachOwnFieldInfo(IGPLayer* value, const FeatureClassParts& parts, ICIMDisplayTableDefinition* displayTable,
+                        FieldInfoRule rule)
 {
-    if (!displayTable && parts.fieldInfo && fill && SUCCEEDED(fill->ShareFieldInfo(parts.fieldInfo.get())))
-        return;
     ComPtr<IGPFieldInfo> info;
     ComPtr<IClone> copy;
     if (parts.fieldInfoClone && SUCCEEDED(parts.fieldInfoClone->Clone(copy.put())) && copy)
@@ -258,6 +256,24 @@ void AttachFieldInfo(IGPLayer* value, IGPFeatureLayerFill* fill, const FeatureCl
         DescribeFields(info.get(), displayTable, parts.required, rule);
     if (auto asFeatureLayer = QueryAs<IGPFeatureLayer>(value))
         asFeatureLayer->putref_FieldInfo(info.get());
+}
+
+// Whether the value shares the class's field info, which it copies at its
+// first ask: without a display table, through the value's fill face.
+bool SharesFieldInfo(IGPFeatureLayerFill* fill, const FeatureClassParts& parts,
+                     ICIMDisplayTableDefinition* displayTable)
+{
+    return !displayTable && parts.fieldInfo && fill;
+}
+
+// The class's field info attached to the value: shared where it can be,
+// else the layer's own copy.
+void AttachFieldInfo(IGPLayer* value, IGPFeatureLayerFill* fill, const FeatureClassParts& parts,
+                     ICIMDisplayTableDefinition* displayTable, FieldInfoRule rule)
+{
+    if (SharesFieldInfo(fill, parts, displayTable) && SUCCEEDED(fill->ShareFieldInfo(parts.fieldInfo.get())))
+        return;
+    AttachOwnFieldInfo(value, parts, displayTable, rule);
 }
 
 // The layer's own copy of the class's shared element; null when the class
@@ -357,21 +373,26 @@ HRESULT MakeFeatureLayerValue(const LayerBuild& build, IUnknown* layer, const CL
     RETURN_IF_FAILED(NewValue(valueClass, made));
     HandOver(made.get(), value);
     auto fill = QueryAs<IGPFeatureLayerFill>(made.get());
-    GiveNameString(made.get(), fill.get(), std::move(name));
-    made->putref_LayerDefinition(definition);
     const bool light = LightMode(build);
     const std::shared_ptr<const FeatureClassParts> parts = PartsOf(build, featureClass, light);
     ComPtr<ICIMDisplayTableDefinition> displayTable;
+    bool shareFieldInfo = false;
     if (!light) {
         displayTable = DisplayTableOf(definition);
-        AttachFieldInfo(made.get(), fill.get(), *parts, displayTable.get(), FieldInfoRule::KeepRequired);
+        shareFieldInfo = SharesFieldInfo(fill.get(), *parts, displayTable.get());
+        if (!shareFieldInfo)
+            AttachOwnFieldInfo(made.get(), *parts, displayTable.get(), FieldInfoRule::KeepRequired);
     }
-    auto dataset = QueryAs<IDataset>(featureClass);
-    ComPtr<IDataElement> element = dataset ? CopyOfPartsElement(*parts) : nullptr;
+    // The class's kept element was filled from it as a dataset; any other
+    // element is filled here.
+    ComPtr<IDataElement> element = CopyOfPartsElement(*parts);
     const bool copied = static_cast<bool>(element);
-    if (!element)
+    ComPtr<IDataset> dataset;
+    if (!copied) {
+        dataset = QueryAs<IDataset>(featureClass);
         element = NewElement(*parts->elementClass);
-    if (dataset && element) {
+    }
+    if ((copied || dataset) && element) {
         ComPtr<IDataElementBuilder> builder = ElementBuilderOf(build);
         if (builder) {
             if (!copied) {
@@ -387,6 +408,20 @@ HRESULT MakeFeatureLayerValue(const LayerBuild& build, IUnknown* layer, const CL
         }
         PutFeatureClassPaths(element.get(), mapLayer, parts->path);
     }
+    // The value takes its members in one call where it can.
+    if (fill) {
+        BSTR taken = name.get();
+        if (SUCCEEDED(fill->FillLayer(&taken, definition, shareFieldInfo ? parts->fieldInfo.get() : nullptr,
+                                      element.get())) &&
+            !taken) {
+            (void)name.detach();
+            return S_OK;
+        }
+    }
+    made->put_NameString(name.get());
+    made->putref_LayerDefinition(definition);
+    if (shareFieldInfo)
+        AttachOwnFieldInfo(made.get(), *parts, displayTable.get(), FieldInfoRule::KeepRequired);
     made->putref_DataElement(element.get());
     return S_OK;
 }

@@ -47,35 +47,6 @@ const LayerFaces& FacesOf(const LayerBuild& build, IUnknown* layer, LayerFaces& 
     return asked;
 }
 
-namespace {
-
-// Hands the name over through the fill face's take, else through the
-// layer's setter as a copy.
-void GiveName(IGPLayer* value, IGPFeatureLayerFill* fill, BString name,
-              HRESULT (IGPFeatureLayerFill::*take)(BSTR*), HRESULT (IGPLayer::*put)(BSTR))
-{
-    if (!value)
-        return;
-    BSTR taken = name.get();
-    if (fill && SUCCEEDED((fill->*take)(&taken)) && !taken) {
-        (void)name.detach();
-        return;
-    }
-    (value->*put)(name.get());
-}
-
-} // namespace
-
-void GiveNameString(IGPLayer* value, IGPFeatureLayerFill* fill, BString name)
-{
-    GiveName(value, fill, std::move(name), &IGPFeatureLayerFill::TakeNameString, &IGPLayer::put_NameString);
-}
-
-void GiveDisplayName(IGPLayer* value, IGPFeatureLayerFill* fill, BString name)
-{
-    GiveName(value, fill, std::move(name), &IGPFeatureLayerFill::TakeDisplayName, &IGPLayer::put_DisplayName);
-}
-
 bool LightMode(const LayerBuild& build)
 {
     VARIANT_BOOL light = VARIANT_FALSE;
@@ -92,9 +63,7 @@ HRESULT NewValue(const CLSID& valueClass, ComPtr<IGPLayer>& value)
 HRESULT HandOver(IGPLayer* made, ComPtr<IGPLayer>& value)
 {
     RETURN_HR_IF_NULL(E_POINTER, made);
-    ComPtr<IGPLayer> asLayer;
-    RETURN_IF_FAILED(made->QueryInterface(IGPLayer::iid, asLayer.put_void()));
-    value = std::move(asLayer);
+    value = ComPtr<IGPLayer>(made);
     return S_OK;
 }
 

@@ -223,11 +223,21 @@ void Finish(const Classified& c, IGPLayer* value)
             displayName.reset();
     ComPtr<IUnknown> connection;
     GeoprocessingUtil::GetDataConnectionFromDataElement(c.faces.definition.get(), connection.put());
+    LONG id = 0;
+    const bool hasId = SUCCEEDED(c.faces.mapLayer->get_LayerID(&id));
+    // A feature layer value takes them all in one call.
+    if (auto fill = QueryAs<IGPFeatureLayerFill>(value)) {
+        BSTR taken = displayName.get();
+        if (SUCCEEDED(fill->FinishLayer(&taken, connection.get(), c.faces.definition.get(), hasId ? &id : nullptr)) &&
+            !taken) {
+            (void)displayName.detach();
+            return;
+        }
+    }
     value->putref_LayerDataConnection(connection.get());
     value->putref_LayerDefinition(c.faces.definition.get());
-    layersupport::GiveDisplayName(value, QueryAs<IGPFeatureLayerFill>(value).get(), std::move(displayName));
-    LONG id = 0;
-    if (SUCCEEDED(c.faces.mapLayer->get_LayerID(&id)))
+    value->put_DisplayName(displayName.get());
+    if (hasId)
         value->put_LayerID(id);
 }
 

@@ -19,7 +19,6 @@ struct IDataElement;
 struct IDataElementBuilder;
 struct IDataElementBuilder2;
 struct IDEBrowseOptions;
-struct IGPFeatureLayerFill;
 
 namespace kavo {
 
@@ -78,16 +77,11 @@ BString NameOf(IUnknown* layer);
 // The faces of the layer: the classification's when it is the layer being
 // classified, else asked of it into asked.
 const LayerFaces& FacesOf(const LayerBuild& build, IUnknown* layer, LayerFaces& asked);
-// Hand the name to the value: taken over as it stands through the value's
-// fill face where it has one (null: none), else copied.
-void GiveNameString(IGPLayer* value, IGPFeatureLayerFill* fill, BString name);
-void GiveDisplayName(IGPLayer* value, IGPFeatureLayerFill* fill, BString name);
 // Whether the thread's utilities object is in light mode.
 bool LightMode(const LayerBuild& build);
 // A new value of the class as IGPLayer.
 HRESULT NewValue(const CLSID& valueClass, ComPtr<IGPLayer>& value);
-// Hands the value over: asks it for IGPLayer into the running value; the
-// status of that query.
+// Hands the value over: the running value holds it; E_POINTER for none.
 HRESULT HandOver(IGPLayer* made, ComPtr<IGPLayer>& value);
 // New retrieval options: level 0, and full properties outside light mode;
 // in light mode no full, metadata or extended properties.

@@ -81,9 +81,11 @@ inline constexpr const LayerKind* kFeatureLayerKinds[] = {
 // The feature layer value of a kind.
 template <const LayerKind& K, class Own>
 class FeatureLayerValue : public Unknown, public GPFeatureLayerBase, public detail::OwnFace<Own, GPFeatureLayerBase> {
-    KAVO_INTERFACES(FeatureLayerValue, Own, IGPFeatureLayer, IGPTableView, IGPTableView2, IGPTableViewImpl, IGPLayer,
-                    IGPLayer2, IDEGeoDataset, IGPValue, IGPDescribe, IXMLSerialize, IClone, IPersistStream,
-                    AnswerAs<IPersist, IPersistStream>, IGPValueExpression, IGPFeatureLayerFill)
+    // The fill face comes early: the layer support asks it of every value
+    // it builds.
+    KAVO_INTERFACES(FeatureLayerValue, Own, IGPFeatureLayerFill, IGPFeatureLayer, IGPTableView, IGPTableView2,
+                    IGPTableViewImpl, IGPLayer, IGPLayer2, IDEGeoDataset, IGPValue, IGPDescribe, IXMLSerialize, IClone,
+                    IPersistStream, AnswerAs<IPersist, IPersistStream>, IGPValueExpression)
     KAVO_IDENTITY(K.value)
 
 public:

@@ -232,17 +232,25 @@ HRESULT GPFeatureLayerBase::ShareFieldInfo(IGPFieldInfo* fieldInfo)
     return S_OK;
 }
 
-HRESULT GPFeatureLayerBase::TakeNameString(BSTR* name)
+HRESULT GPFeatureLayerBase::FillLayer(BSTR* name, ICIMDefinition* definition, IGPFieldInfo* sharedFieldInfo,
+                                      IDataElement* element)
 {
     RETURN_HR_IF_NULL(E_POINTER, name);
-    TakeNameStringOf(BString::attach(std::exchange(*name, nullptr)));
+    if (sharedFieldInfo) {
+        own_.fieldInfo = ComPtr<IGPFieldInfo>(sharedFieldInfo);
+        fieldInfoShared_ = true;
+    }
+    if (element && !own_.original)
+        own_.original = ComPtr<IDataElement>(element);
+    FillLayerOf(BString::attach(std::exchange(*name, nullptr)), definition, element);
     return S_OK;
 }
 
-HRESULT GPFeatureLayerBase::TakeDisplayName(BSTR* name)
+HRESULT GPFeatureLayerBase::FinishLayer(BSTR* displayName, IUnknown* connection, ICIMDefinition* definition,
+                                        const LONG* layerId)
 {
-    RETURN_HR_IF_NULL(E_POINTER, name);
-    TakeDisplayNameOf(BString::attach(std::exchange(*name, nullptr)));
+    RETURN_HR_IF_NULL(E_POINTER, displayName);
+    FinishLayerOf(BString::attach(std::exchange(*displayName, nullptr)), connection, definition, layerId);
     return S_OK;
 }
 

@@ -503,6 +503,25 @@ void GPLayerBase::TakeDisplayNameOf(BString name) noexcept
     displayName_ = std::move(name);
     SetModified();
 }
+
+void GPLayerBase::FillLayerOf(BString name, ICIMDefinition* definition, IDataElement* element) noexcept
+{
+    name_ = std::move(name);
+    definition_ = ComPtr<ICIMDefinition>(definition);
+    element_ = ComPtr<IDataElement>(element);
+    SetModified();
+}
+
+void GPLayerBase::FinishLayerOf(BString displayName, IUnknown* connection, ICIMDefinition* definition,
+                                const LONG* layerId) noexcept
+{
+    displayName_ = std::move(displayName);
+    connection_ = ComPtr<IUnknown>(connection);
+    definition_ = ComPtr<ICIMDefinition>(definition);
+    if (layerId)
+        layerId_ = *layerId;
+    SetModified();
+}
 HRESULT GPLayerBase::get_LayerDefinition(ICIMDefinition** definition) { return ReadProperty(definition, definition_); }
 HRESULT GPLayerBase::putref_LayerDefinition(ICIMDefinition* definition)
 {

@@ -1,6 +1,7 @@
 // The factory's layer support over doubles of map layers: the order of the
 // kind tests, the finishing step, the child layers and their names, light
 // mode, the failures, and feature layers over a real GeoPackage.
+#include "framework/FeatureClassParts.h"
 #include "framework/GPDataTypeFactory.h"
 #include "framework/LayerSupport.h"
 
@@ -61,6 +62,7 @@
 #include <cwctype>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -1379,6 +1381,32 @@ TEST_F(ProjectLayersTest, LayerParameterTextResolvesToTheMapLayersValue)
 }
 
 // --- Parts shared by the layers over one feature class ----------------------
+
+// The parts cache keeps parts for the thread that made it alone: another
+// thread finds none, not even of a class kept, and keeps none of its own.
+TEST(FeatureClassPartsCacheTest, KeepsPartsForItsOwnThreadAlone)
+{
+    FeatureClassPartsCache cache;
+    FeatureClassStamp kept;
+    kept.known = true;
+    kept.serial = 5;
+    FeatureClassStamp other = kept;
+    other.serial = 6;
+    const auto parts = std::make_shared<const FeatureClassParts>();
+    cache.Remember(kept, parts);
+    EXPECT_EQ(parts, cache.Find(kept));
+    std::thread([&] {
+        EXPECT_FALSE(cache.KeepsForThisThread());
+        EXPECT_EQ(nullptr, cache.Find(kept));
+        cache.Remember(other, std::make_shared<const FeatureClassParts>());
+    }).join();
+    EXPECT_TRUE(cache.KeepsForThisThread());
+    EXPECT_EQ(nullptr, cache.Find(other));
+    EXPECT_EQ(parts, cache.Find(kept));
+    FeatureClassStamp changed = kept;
+    changed.schema = 1;
+    EXPECT_EQ(nullptr, cache.Find(changed));
+}
 
 // Layers over the project's GeoPackage points, each map read opening the
 // class again.

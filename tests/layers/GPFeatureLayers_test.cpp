@@ -250,15 +250,35 @@ TEST_F(FeatureLayers, SharedFieldInfoIsCopiedAtTheFirstAskAndHandedNamesAreTaken
         ASSERT_EQ(S_OK, feature->get_FieldInfo(none.put()));
         EXPECT_FALSE(none);
 
+        // The members handed in one call: names taken, the field info
+        // shared as above, the first element kept as the original one.
+        ComPtr<IDataElement> first;
+        ComPtr<IDataElement> second;
+        ASSERT_EQ(S_OK, OxCreateInstance(CLSID_DEFeatureClass, first));
+        ASSERT_EQ(S_OK, OxCreateInstance(CLSID_DEFeatureClass, second));
         BSTR name = SysAllocString(L"Roads");
         BSTR display = SysAllocString(L"Main roads");
-        ASSERT_EQ(S_OK, fill->TakeNameString(&name));
-        ASSERT_EQ(S_OK, fill->TakeDisplayName(&display));
+        ASSERT_EQ(S_OK, fill->FillLayer(&name, nullptr, shared.get(), first.get()));
+        const LONG id = 7;
+        ASSERT_EQ(S_OK, fill->FinishLayer(&display, nullptr, nullptr, &id));
         EXPECT_FALSE(name || display);
         auto layer = QueryAs<IGPLayer>(value.get());
         EXPECT_EQ(L"Roads", TextOf(layer.get(), &IGPLayer::get_NameString));
         EXPECT_EQ(L"Main roads", TextOf(layer.get(), &IGPLayer::get_DisplayName));
-        EXPECT_EQ(E_POINTER, fill->TakeNameString(nullptr));
+        LONG held = 0;
+        ASSERT_EQ(S_OK, layer->get_LayerID(&held));
+        EXPECT_EQ(7, held);
+        ComPtr<IGPFieldInfo> filled;
+        ASSERT_EQ(S_OK, feature->get_FieldInfo(filled.put()));
+        EXPECT_FALSE(IsSameObject(filled.get(), shared.get()));
+        ASSERT_EQ(S_OK, filled->RemoveField(0));
+        EXPECT_EQ(fields, TextOf(shared.get()));
+        ASSERT_EQ(S_OK, layer->putref_DataElement(second.get()));
+        ComPtr<IDataElement> original;
+        ASSERT_EQ(S_OK, QueryAs<IGPTableViewImpl>(value.get())->get_OriginalDE(original.put()));
+        EXPECT_TRUE(IsSameObject(original.get(), first.get()));
+        EXPECT_EQ(E_POINTER, fill->FillLayer(nullptr, nullptr, nullptr, nullptr));
+        EXPECT_EQ(E_POINTER, fill->FinishLayer(nullptr, nullptr, nullptr, nullptr));
     }
 }
 

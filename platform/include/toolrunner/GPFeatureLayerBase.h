@@ -31,10 +31,17 @@ struct IGPFeatureLayerFill : IUnknown {
     // changes: the value takes its own copy at the first ask that hands it
     // out or changes it.
     virtual HRESULT ShareFieldInfo(IGPFieldInfo* fieldInfo) = 0;
-    // Take the caller's string as the name string or the display name,
-    // leaving *name null.
-    virtual HRESULT TakeNameString(BSTR* name) = 0;
-    virtual HRESULT TakeDisplayName(BSTR* name) = 0;
+    // A new value's members set in one call: the name string (taken over,
+    // *name left null), the definition, a field info held as
+    // ShareFieldInfo holds it (null leaves the field info as it is) and the
+    // data element.
+    virtual HRESULT FillLayer(BSTR* name, ICIMDefinition* definition, IGPFieldInfo* sharedFieldInfo,
+                              IDataElement* element) = 0;
+    // What the map gives the layer, set in one call: the display name
+    // (taken over, *displayName left null), the data connection, the
+    // definition and, where given, the layer ID.
+    virtual HRESULT FinishLayer(BSTR* displayName, IUnknown* connection, ICIMDefinition* definition,
+                                const LONG* layerId) = 0;
 
 protected:
     ~IGPFeatureLayerFill() = default;
@@ -99,8 +106,10 @@ public:
     // IGPFeatureLayerFill: many layers over one class need no copy of its
     // field info each until one of them is asked for it.
     HRESULT ShareFieldInfo(IGPFieldInfo* fieldInfo) override;
-    HRESULT TakeNameString(BSTR* name) override;
-    HRESULT TakeDisplayName(BSTR* name) override;
+    HRESULT FillLayer(BSTR* name, ICIMDefinition* definition, IGPFieldInfo* sharedFieldInfo,
+                      IDataElement* element) override;
+    HRESULT FinishLayer(BSTR* displayName, IUnknown* connection, ICIMDefinition* definition,
+                        const LONG* layerId) override;
 
 protected:
     GPFeatureLayerBase(REFCLSID valueClass, REFCLSID dataTypeClass) noexcept;

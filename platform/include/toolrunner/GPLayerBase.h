@@ -115,6 +115,11 @@ protected:
     // Take the string as the name string or the display name, as it stands.
     void TakeNameStringOf(BString name) noexcept;
     void TakeDisplayNameOf(BString name) noexcept;
+    // The members a builder sets on a new value, and those the map gives
+    // it, each set in one step.
+    void FillLayerOf(BString name, ICIMDefinition* definition, IDataElement* element) noexcept;
+    void FinishLayerOf(BString displayName, IUnknown* connection, ICIMDefinition* definition,
+                       const LONG* layerId) noexcept;
 
 private:
     // The persisted members, read whole before the value takes them.
