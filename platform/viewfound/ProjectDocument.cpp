@@ -127,13 +127,14 @@ private:
     std::pmr::memory_resource& memory_;
 };
 
-// The size of the block that holds a tree of the tokens: each node or
-// member stands for a token of its own, so that no tree takes more than a
-// member for each token.
+// The size of the block that holds any tree of the tokens: an array's item
+// is a node for a token at least, an object's member a key and a node for
+// two tokens at least, so that no tree takes more than a node a token.
 std::size_t BlockSize(const TokenList& list)
 {
-    static_assert(sizeof(ProjectMember) >= sizeof(ProjectNode) && sizeof(ProjectMember) % alignof(ProjectMember) == 0);
-    return list.tokens.size() * sizeof(ProjectMember);
+    static_assert(sizeof(ProjectMember) <= 2 * sizeof(ProjectNode));
+    static_assert(sizeof(ProjectNode) % alignof(ProjectMember) == 0 && sizeof(ProjectMember) % alignof(ProjectNode) == 0);
+    return list.tokens.size() * sizeof(ProjectNode);
 }
 
 // The buffers the thread keeps between its documents; held tells whether
