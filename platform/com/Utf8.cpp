@@ -216,17 +216,22 @@ bool Utf8FromWide(std::wstring_view text, std::string& utf8)
     return true;
 }
 
-std::string Utf8FromWide(std::wstring_view text)
+void AppendUtf8FromWide(std::wstring_view text, std::string& utf8)
 {
-    std::string encoded;
-    encoded.reserve(text.size());
+    utf8.reserve(utf8.size() + text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        CopyAsciiRun(text, i, encoded);
+        CopyAsciiRun(text, i, utf8);
         if (i == text.size())
             break;
         const char32_t point = PointAt(text, i);
-        AppendUtf8(encoded, IsCharacter(point) ? point : kReplacement);
+        AppendUtf8(utf8, IsCharacter(point) ? point : kReplacement);
     }
+}
+
+std::string Utf8FromWide(std::wstring_view text)
+{
+    std::string encoded;
+    AppendUtf8FromWide(text, encoded);
     return encoded;
 }
 

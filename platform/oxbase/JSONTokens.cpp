@@ -138,20 +138,29 @@ void AppendKind(const TokenList& list, const Token& token, std::string& out)
 
 } // namespace
 
-HRESULT Tokenize(std::string_view utf8, TokenList& list)
+namespace {
+
+// Reads the text that put writes into the list's emptied arena, refused
+// at once when its least length in bytes passes the cap. The arena's room
+// is made twice the text, which a list kept from an earlier read of a text
+// as long already has.
+template <class Put>
+HRESULT ReadInto(std::size_t leastBytes, TokenList& list, Put put)
 {
     list.tokens.clear();
     list.arena.clear();
-    RETURN_HR_IF(E_INVALIDARG, utf8.size() > kMaxTextBytes);
+    RETURN_HR_IF(E_INVALIDARG, leastBytes > kMaxTextBytes);
     const HRESULT hr = kavo::Boundary([&]() -> HRESULT {
+        put(list.arena);
+        const std::size_t textBytes = list.arena.size();
+        RETURN_HR_IF(E_INVALIDARG, textBytes > kMaxTextBytes);
         boost::json::parse_options options;
         options.max_depth = kMaxDepth;
-        list.arena.reserve(utf8.size() * 2);
-        list.arena.assign(utf8.data(), utf8.size());
+        list.arena.reserve(textBytes * 2);
         boost::json::basic_parser<TokenHandler> parser(options, list);
         error_code error;
-        const std::size_t used = parser.write_some(false, list.arena.data(), utf8.size(), error);
-        if (error || used != utf8.size() || !parser.done())
+        const std::size_t used = parser.write_some(false, list.arena.data(), textBytes, error);
+        if (error || used != textBytes || !parser.done())
             return E_INVALIDARG;
         return S_OK;
     });
@@ -160,6 +169,22 @@ HRESULT Tokenize(std::string_view utf8, TokenList& list)
         list.arena.clear();
     }
     return hr;
+}
+
+} // namespace
+
+HRESULT Tokenize(std::string_view utf8, TokenList& list)
+{
+    return ReadInto(utf8.size(), list, [&](std::string& arena) {
+        arena.reserve(utf8.size() * 2);
+        arena.assign(utf8.data(), utf8.size());
+    });
+}
+
+HRESULT TokenizeWide(std::wstring_view text, TokenList& list)
+{
+    // No wide text takes fewer bytes in UTF-8 than it has units.
+    return ReadInto(text.size(), list, [&](std::string& arena) { AppendUtf8FromWide(text, arena); });
 }
 
 void AppendCompact(const TokenList& list, std::size_t index, std::string& out)

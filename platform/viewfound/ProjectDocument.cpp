@@ -1,11 +1,12 @@
 #include "ProjectDocument.h"
 
 #include "com/errors.h"
-#include "com/utf8.h"
 #include "oxbase/JSONTokens.h"
+#include "viewfound/ProjectLayers.h"
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <new>
 
 namespace viewfound {
@@ -126,24 +127,67 @@ private:
     std::pmr::memory_resource& memory_;
 };
 
-// The size of the first block of a document's memory: about what the tree
-// of a text of that length takes, so that one block mostly holds it.
-std::size_t BlockSize(std::size_t textSize)
+// The size of the block that holds any tree of the tokens: an array's item
+// is a node for a token at least, an object's member a key and a node for
+// two tokens at least, so that no tree takes more than a node a token.
+std::size_t BlockSize(const TokenList& list)
 {
-    return std::clamp(textSize, std::size_t{1024}, std::size_t{32} << 20);
+    static_assert(sizeof(ProjectMember) <= 2 * sizeof(ProjectNode));
+    static_assert(sizeof(ProjectNode) % alignof(ProjectMember) == 0 && sizeof(ProjectMember) % alignof(ProjectNode) == 0);
+    return list.tokens.size() * sizeof(ProjectNode);
 }
 
+// The buffers the thread keeps between its documents; held tells whether
+// they wait there, since a thread may read a document while another of its
+// own is alive.
+struct KeptBuffers {
+    ProjectBuffers buffers;
+    bool held = false;
+};
+thread_local KeptBuffers t_kept;
+
 } // namespace
+
+std::size_t ProjectBytesKeptByThread() noexcept
+{
+    return t_kept.held ? t_kept.buffers.Bytes() : 0;
+}
+
+ProjectDocument::ProjectDocument()
+{
+    if (t_kept.held) {
+        buffers_ = std::move(t_kept.buffers);
+        t_kept.held = false;
+    }
+}
+
+ProjectDocument::~ProjectDocument()
+{
+    // The tree's memory lets go of its blocks past the first before the
+    // buffers go back to the thread.
+    memory_.reset();
+    if (!t_kept.held && buffers_.Bytes() <= ProjectBuffers::kKeptBytes) {
+        t_kept.buffers = std::move(buffers_);
+        t_kept.held = true;
+    }
+}
 
 HRESULT ProjectDocument::Read(std::wstring_view text)
 {
     root_ = ProjectNode();
-    const std::string utf8 = Utf8FromWide(text);
-    RETURN_IF_FAILED(platform::jsontext::Tokenize(utf8, tokens_));
-    RETURN_HR_IF(E_INVALIDARG, tokens_.tokens.empty() || tokens_.tokens.front().kind != TokenKind::ObjectStart);
-    memory_.emplace(BlockSize(utf8.size()));
+    memory_.reset();
+    RETURN_IF_FAILED(platform::jsontext::TokenizeWide(text, buffers_.tokens));
+    const TokenList& tokens = buffers_.tokens;
+    RETURN_HR_IF(E_INVALIDARG, tokens.tokens.empty() || tokens.tokens.front().kind != TokenKind::ObjectStart);
+    if (const std::size_t size = BlockSize(tokens); buffers_.blockSize < size) {
+        buffers_.block.reset();
+        buffers_.blockSize = 0;
+        buffers_.block = std::make_unique_for_overwrite<std::byte[]>(size);
+        buffers_.blockSize = size;
+    }
+    memory_.emplace(buffers_.block.get(), buffers_.blockSize);
     ProjectNode value;
-    RETURN_HR_IF(E_INVALIDARG, !TreeBuilder(tokens_, *memory_).Build(0, 0, value));
+    RETURN_HR_IF(E_INVALIDARG, !TreeBuilder(tokens, *memory_).Build(0, 0, value));
     root_ = value;
     return S_OK;
 }

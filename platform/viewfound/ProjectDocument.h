@@ -6,7 +6,9 @@
 #include "com/types.h"
 #include "oxbase/JSONTokens.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <memory_resource>
 #include <optional>
 #include <span>
@@ -67,9 +69,28 @@ inline std::span<const ProjectMember> ProjectNode::Members() const noexcept
     return IsObject() ? std::span<const ProjectMember>(members, size) : std::span<const ProjectMember>();
 }
 
+// A document's buffers for its text's tokens and its tree's first block.
+// A thread keeps those of its last document for the next one it reads, so
+// that reading project after project takes no fresh memory for them; it
+// lets go of buffers above kKeptBytes, and of its own at its exit.
+struct ProjectBuffers {
+    static constexpr std::size_t kKeptBytes = std::size_t{4} << 20;
+
+    platform::jsontext::TokenList tokens;
+    std::unique_ptr<std::byte[]> block;
+    std::size_t blockSize = 0;
+
+    // The bytes the buffers hold room for.
+    std::size_t Bytes() const noexcept
+    {
+        return tokens.tokens.capacity() * sizeof(platform::jsontext::Token) + tokens.arena.capacity() + blockSize;
+    }
+};
+
 class ProjectDocument {
 public:
-    ProjectDocument() = default;
+    ProjectDocument();
+    ~ProjectDocument();
     ProjectDocument(const ProjectDocument&) = delete;
     ProjectDocument& operator=(const ProjectDocument&) = delete;
 
@@ -80,7 +101,7 @@ public:
     const ProjectNode& Root() const noexcept { return root_; }
 
 private:
-    platform::jsontext::TokenList tokens_;
+    ProjectBuffers buffers_;
     std::optional<std::pmr::monotonic_buffer_resource> memory_;
     ProjectNode root_;
 };

@@ -66,4 +66,28 @@ TEST(JSONTokensTest, TextsReadIntoOneListComeAsTheyRead)
     EXPECT_TRUE(list.arena.empty());
 }
 
+// A wide text reads as its lenient UTF-8 would, into a list a longer text
+// used before it.
+TEST(JSONTokensTest, WideTextsReadAsTheirUtf8)
+{
+    TokenList list;
+    ASSERT_EQ(S_OK, platform::jsontext::Tokenize("[\"" + std::string(4000, 'y') + "\", 1, 2, 3]", list));
+    const std::wstring lone(1, static_cast<wchar_t>(0xD800));
+    const struct {
+        std::wstring text;
+        std::vector<std::string> described;
+    } cases[] = {
+        {L"{\"k\u00e9\": [\"\u4e2d\\n\", 12]}", {"{1", "k:k\xC3\xA9", "[2", "s:\xE4\xB8\xAD\n", "n:12"}},
+        {L"[\"" + lone + L"\"]", {"[1", "s:\xEF\xBF\xBD"}},
+        {L"\"x\"", {"s:x"}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(S_OK, platform::jsontext::TokenizeWide(c.text, list));
+        EXPECT_EQ(c.described, Described(list));
+    }
+    EXPECT_EQ(E_INVALIDARG, platform::jsontext::TokenizeWide(L"[1, ", list));
+    EXPECT_TRUE(list.tokens.empty());
+    EXPECT_TRUE(list.arena.empty());
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -102,6 +103,78 @@ TEST(ProjectLayersTextTest, TextsThatAreNoProjectAreRefused)
         EXPECT_EQ(row.status, viewfound::MapLayersFromText(row.text, L"", L"M", layers)) << row.text.size();
         EXPECT_TRUE(layers.empty());
     }
+}
+
+// Texts read one after another on a thread share the buffers it keeps:
+// each read comes whole whatever the one before left in them, the layers of
+// an earlier read stay as they were, buffers grown past their bound are let
+// go, and another thread keeps its own.
+TEST(ProjectLayersTextTest, ReadsOnOneThreadReuseItsBuffersAndEachComesWhole)
+{
+    const auto mapOf = [](int count, const std::wstring& prefix) {
+        std::wstring members;
+        for (int i = 0; i < count; ++i)
+            members += (i ? L", " : L"") + std::wstring(LR"({"name": ")") + prefix + std::to_wstring(i) +
+                       LR"(", "displayName": "d\u00e9", "layerId": )" + std::to_wstring(i) + L"}";
+        return MapOf(members);
+    };
+    const auto names = [](const std::vector<ComPtr<IDataset>>& layers) {
+        std::vector<std::wstring> out;
+        for (const ComPtr<IDataset>& layer : layers)
+            out.push_back(NameOf(layer.get()));
+        return out;
+    };
+    const auto expected = [](int count, const std::wstring& prefix) {
+        std::vector<std::wstring> out;
+        for (int i = 0; i < count; ++i)
+            out.push_back(prefix + std::to_wstring(i));
+        return out;
+    };
+    std::vector<ComPtr<IDataset>> first;
+    ASSERT_EQ(S_OK, viewfound::MapLayersFromText(mapOf(300, L"Long"), L"", L"", first));
+    EXPECT_GT(viewfound::ProjectBytesKeptByThread(), 0u);
+    const struct {
+        std::wstring text;
+        HRESULT status;
+        int count;
+        std::wstring prefix;
+    } reads[] = {
+        {mapOf(3, L"S"), S_OK, 3, L"S"},
+        {mapOf(40, L"S").substr(0, 500), E_INVALIDARG, 0, L""},
+        {MapOf(LR"({"name": "A", "extra": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]})"),
+         E_INVALIDARG, 0, L""},
+        {mapOf(500, L"M"), S_OK, 500, L"M"},
+        {mapOf(1, L"T"), S_OK, 1, L"T"},
+    };
+    for (const auto& read : reads) {
+        std::vector<ComPtr<IDataset>> layers;
+        EXPECT_EQ(read.status, viewfound::MapLayersFromText(read.text, L"", L"", layers)) << read.text.size();
+        EXPECT_EQ(expected(read.count, read.prefix), names(layers));
+    }
+    EXPECT_EQ(expected(300, L"Long"), names(first));
+    BString display;
+    ASSERT_EQ(S_OK, first[299]->get_BrowseName(display.put()));
+    EXPECT_EQ(L"d\u00e9", display.view());
+
+    // A text whose buffers pass the bound leaves the thread none kept.
+    const std::wstring large = MapOf(LR"({"name": "Big", "displayName": ")" + std::wstring(3u << 20, L'x') + L"\"}");
+    std::vector<ComPtr<IDataset>> big;
+    ASSERT_EQ(S_OK, viewfound::MapLayersFromText(large, L"", L"", big));
+    EXPECT_EQ(std::vector<std::wstring>{L"Big"}, names(big));
+    EXPECT_EQ(0u, viewfound::ProjectBytesKeptByThread());
+
+    std::size_t keptThere = 0;
+    std::vector<std::wstring> readThere;
+    std::thread other([&] {
+        std::vector<ComPtr<IDataset>> layers;
+        if (SUCCEEDED(viewfound::MapLayersFromText(mapOf(20, L"O"), L"", L"", layers)))
+            readThere = names(layers);
+        keptThere = viewfound::ProjectBytesKeptByThread();
+    });
+    other.join();
+    EXPECT_EQ(expected(20, L"O"), readThere);
+    EXPECT_GT(keptThere, 0u);
+    EXPECT_EQ(0u, viewfound::ProjectBytesKeptByThread());
 }
 
 // A layer and its definition outlive each other in either order, each

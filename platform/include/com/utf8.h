@@ -44,6 +44,8 @@ std::size_t WideFromUtf8(std::string_view bytes, wchar_t* out);
 bool Utf8FromWide(std::wstring_view text, std::string& utf8);
 // Lenient encoding.
 std::string Utf8FromWide(std::wstring_view text);
+// Lenient encoding appended to utf8, which keeps its room for reuse.
+void AppendUtf8FromWide(std::wstring_view text, std::string& utf8);
 
 namespace platform {
 

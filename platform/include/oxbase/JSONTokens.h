@@ -51,6 +51,10 @@ struct TokenList {
 // allowed). E_INVALIDARG for anything else, for a text nested deeper or
 // longer than the caps; the list is then empty.
 HRESULT Tokenize(std::string_view utf8, TokenList& list);
+// Reads a wide text as its lenient UTF-8, encoded straight into the list's
+// arena: a list kept from an earlier read of a text as long takes no new
+// room for it.
+HRESULT TokenizeWide(std::wstring_view text, TokenList& list);
 
 // Appends the compact JSON text of the value that starts at index (strings
 // quoted and escaped by Boost.JSON, numbers as written).

@@ -31,6 +31,7 @@
 #include "com/com_ptr.h"
 #include "com/unknown.h"
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -45,6 +46,9 @@ inline constexpr int kMaxProjectLayerDepth = 64;
 // E_FAIL when there is no such map.
 HRESULT MapLayersFromText(std::wstring_view text, std::wstring_view baseFolder, std::wstring_view mapName,
                           std::vector<ComPtr<IDataset>>& layers);
+// The bytes of read buffers the calling thread keeps for its next project
+// text: those of its last read, unless they passed a few megabytes.
+std::size_t ProjectBytesKeptByThread() noexcept;
 // The same of a project file, read through the platform's file reader.
 HRESULT MapLayersOfProject(std::wstring_view projectPath, std::wstring_view mapName,
                            std::vector<ComPtr<IDataset>>& layers);
