@@ -662,32 +662,38 @@ HRESULT CreateElement(IUnknown* outer, REFIID riid, void** ppv)
     return CreatePlatformObjectWith(outer, riid, ppv, [] { return new ElementObject(Kind, FreshSchema<Kind>()); });
 }
 
-const bool g_registered =
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEFeatureClass, &CreateElement<kFeatureClassKind>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DETable, &CreateElement<kTableKind>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DELightTable, &CreateElement<kLightTableKind>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEWorkspace, &CreateElement<kWorkspaceKind>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DELayer, &CreateElement<kLayerKind>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEShapefileFeatureClass, &CreateElement<kShapefileKind>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEDbaseTable, &CreateElement<kDbaseKind>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DETin, &CreateElement<kTinKind>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DETerrain, &CreateElement<kTerrainKind>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DELasDataset, &CreateElement<kLasDatasetKind>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DETopology, &CreateElement<kTopologyKind>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEDrawing, &CreateElement<kDrawingKind>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEBuilding, &CreateElement<kBuildingKind>)) &&
-    SUCCEEDED(RegisterXmlType(kFeatureClassKind.xmlType, CLSID_DEFeatureClass)) &&
-    SUCCEEDED(RegisterXmlType(kTableKind.xmlType, CLSID_DETable)) &&
-    SUCCEEDED(RegisterXmlType(kWorkspaceKind.xmlType, CLSID_DEWorkspace)) &&
-    SUCCEEDED(RegisterXmlType(kLayerKind.xmlType, CLSID_DELayer)) &&
-    SUCCEEDED(RegisterXmlType(kShapefileKind.xmlType, CLSID_DEShapefileFeatureClass)) &&
-    SUCCEEDED(RegisterXmlType(kDbaseKind.xmlType, CLSID_DEDbaseTable)) &&
-    SUCCEEDED(RegisterXmlType(kTinKind.xmlType, CLSID_DETin)) &&
-    SUCCEEDED(RegisterXmlType(kTerrainKind.xmlType, CLSID_DETerrain)) &&
-    SUCCEEDED(RegisterXmlType(kLasDatasetKind.xmlType, CLSID_DELasDataset)) &&
-    SUCCEEDED(RegisterXmlType(kTopologyKind.xmlType, CLSID_DETopology)) &&
-    SUCCEEDED(RegisterXmlType(kDrawingKind.xmlType, CLSID_DEDrawing)) &&
-    SUCCEEDED(RegisterXmlType(kBuildingKind.xmlType, CLSID_DEBuilding));
+// Each element class with its creation function, and whether it is the
+// class of its kind's XML type (the light table's type is the table's).
+struct ElementClass {
+    const ElementKind& kind;
+    PlatformCreateFn create;
+    bool xmlType;
+};
+constexpr ElementClass kElementClasses[] = {
+    {kFeatureClassKind, &CreateElement<kFeatureClassKind>, true},
+    {kTableKind, &CreateElement<kTableKind>, true},
+    {kLightTableKind, &CreateElement<kLightTableKind>, false},
+    {kWorkspaceKind, &CreateElement<kWorkspaceKind>, true},
+    {kLayerKind, &CreateElement<kLayerKind>, true},
+    {kShapefileKind, &CreateElement<kShapefileKind>, true},
+    {kDbaseKind, &CreateElement<kDbaseKind>, true},
+    {kTinKind, &CreateElement<kTinKind>, true},
+    {kTerrainKind, &CreateElement<kTerrainKind>, true},
+    {kLasDatasetKind, &CreateElement<kLasDatasetKind>, true},
+    {kTopologyKind, &CreateElement<kTopologyKind>, true},
+    {kDrawingKind, &CreateElement<kDrawingKind>, true},
+    {kBuildingKind, &CreateElement<kBuildingKind>, true},
+};
+
+const bool g_registered = [] {
+    bool all = true;
+    for (const ElementClass& entry : kElementClasses)
+        all = SUCCEEDED(CoRegisterPlatformFunction(*entry.kind.clsid, entry.create)) && all;
+    for (const ElementClass& entry : kElementClasses)
+        if (entry.xmlType)
+            all = SUCCEEDED(RegisterXmlType(entry.kind.xmlType, *entry.kind.clsid)) && all;
+    return all;
+}();
 
 } // namespace
 
