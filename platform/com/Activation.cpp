@@ -15,7 +15,9 @@
 #include <mutex>
 #include <string>
 #include <sys/random.h>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -244,28 +246,53 @@ struct RememberedClasses {
 // classes over and over (its per-thread singleton, asked for by every
 // caller, and the values it makes) then takes no lock. A class object
 // installed here outlives the threads that used it; an install or revoke
-// drops the calling thread's own entries at once.
+// drops the calling thread's own entries at once. The slots hold plain
+// pointers, each with a reference, so that the record has nothing to build
+// or tear down (ThreadClassesRelease lets go of them).
 struct LastFetchedClasses {
     static constexpr std::size_t kCount = 4;
     struct Entry {
         ULONG generation = 0;
         CLSID clsid = {};
-        ComPtr<IClassFactory> factory;
+        IClassFactory* factory = nullptr; // holds a reference
     };
     std::size_t oldest = 0;
-    Entry entries[kCount];
+    Entry entries[kCount] = {};
 };
 
 // Both in one thread-local record. Programs link the platform when they
 // start (nobody loads it later), so its thread storage is reached
-// directly, without a look-up call on every creation.
+// directly; the record is trivial, so no first-use check (itself a look-up
+// call) guards it either.
 struct ThreadClasses {
     RememberedClasses remembered;
     LastFetchedClasses last;
 };
-__attribute__((tls_model("initial-exec"))) thread_local ThreadClasses t_classes;
+static_assert(std::is_trivially_destructible_v<ThreadClasses>);
+__attribute__((tls_model("initial-exec"))) constinit thread_local ThreadClasses t_classes;
 
 ThreadClasses& ThisThreadClasses() noexcept { return t_classes; }
+
+// Empties the thread's last fetched slots, then lets go of what they held
+// (a release may come back into activation).
+void DropLastFetchedClasses() noexcept
+{
+    IClassFactory* dropped[LastFetchedClasses::kCount] = {};
+    LastFetchedClasses& last = ThisThreadClasses().last;
+    for (std::size_t i = 0; i < LastFetchedClasses::kCount; ++i)
+        dropped[i] = std::exchange(last.entries[i].factory, nullptr);
+    for (IClassFactory* factory : dropped)
+        if (factory)
+            factory->Release();
+}
+
+// Lets go of the thread's last fetched class objects when the thread ends.
+// Set up by the thread's first fetch, off the path of every creation.
+struct ThreadClassesRelease {
+    bool armed = false;
+    ~ThreadClassesRelease() { DropLastFetchedClasses(); }
+};
+thread_local ThreadClassesRelease t_classesRelease;
 
 PlatformCreateFn RememberedFunction(REFCLSID clsid)
 {
@@ -297,7 +324,7 @@ IClassFactory* LastFetchedFactory(REFCLSID clsid) noexcept
     const ULONG generation = g_activationGeneration.load(std::memory_order_acquire);
     for (const LastFetchedClasses::Entry& entry : ThisThreadClasses().last.entries)
         if (entry.factory && entry.clsid == clsid && entry.generation == generation)
-            return entry.factory.get();
+            return entry.factory;
     return nullptr;
 }
 
@@ -319,22 +346,21 @@ ComPtr<IClassFactory> FetchPlatformClass(REFCLSID clsid)
             slot = &last.entries[last.oldest];
             last.oldest = (last.oldest + 1) % LastFetchedClasses::kCount;
         }
+        t_classesRelease.armed = true;
         LastFetchedClasses::Entry& entry = *slot;
-        ComPtr<IClassFactory> dropped = std::move(entry.factory); // released after the slot is set
+        IClassFactory* dropped = entry.factory; // released after the slot is set
         entry.generation = generation;
         entry.clsid = clsid;
-        entry.factory = factory;
+        entry.factory = ComPtr<IClassFactory>(factory).detach();
+        if (dropped)
+            dropped->Release();
     }
     return factory;
 }
 
 void ForgetLastFetchedClass() noexcept
 {
-    // Released after every slot is cleared.
-    ComPtr<IClassFactory> dropped[LastFetchedClasses::kCount];
-    LastFetchedClasses& last = ThisThreadClasses().last;
-    for (std::size_t i = 0; i < LastFetchedClasses::kCount; ++i)
-        dropped[i] = std::move(last.entries[i].factory);
+    DropLastFetchedClasses();
 }
 
 } // namespace

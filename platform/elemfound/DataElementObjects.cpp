@@ -180,7 +180,10 @@ HRESULT ReadXmlExtent(IXMLSerializeData* data, ComPtr<IEnvelope>& extent)
 
 constexpr platform::ElementNameRules kElementNames{};
 
-class ElementObject
+// Every element class is this one class, its kind a member rather than a
+// class of its own: an element is made, copied and torn down through one
+// level fewer.
+class ElementObject final
     : public platform::ElementBase<kElementNames, GPValue,
                                    platform::Answers<IGPValue, IGPDescribe, IClone, IPersistStream,
                                                      platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
@@ -517,6 +520,17 @@ public:
         RETURN_HR_IF(E_INVALIDARG, !other || (other->kind_.faces & ~kMarkerFaces) != (kind_.faces & ~kMarkerFaces));
         return AssignFrom(*other);
     }
+    // IClone: the copy is made here, of this class, without activation.
+    HRESULT Clone(IClone** copy) override
+    {
+        CLEAR_OUT_OR_RETURN(copy);
+        return kavo::Boundary([&]() -> HRESULT {
+            auto made = ComPtr<ElementObject>::attach(new ElementObject(*this));
+            RETURN_IF_FAILED(made->CopyMetadataOf(*this));
+            *copy = static_cast<IClone*>(made.detach());
+            return S_OK;
+        });
+    }
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override
     {
         RETURN_IF_FAILED(GPValue::IsEqual(other, equal));
@@ -527,7 +541,7 @@ public:
         return S_OK;
     }
 
-protected:
+private:
     // A copy of an element of the same class, as Assign leaves an element
     // it takes other into, but without the metadata: copying that can fail,
     // so the maker of the copy takes it afterwards (CopyMetadataOf).
@@ -629,65 +643,57 @@ private:
     std::vector<PropertyValue> properties_;
 };
 
+// The schema every new element of the kind shares until it is filled.
 template <const ElementKind& Kind>
-class Element final : public ElementObject {
-public:
-    Element() : ElementObject(Kind, FreshSchema()) {}
+const std::shared_ptr<ElementSchema>& FreshSchema()
+{
+    static const std::shared_ptr<ElementSchema> fresh = [] {
+        auto made = std::make_shared<ElementSchema>();
+        made->type = Kind.xmlType;
+        return made;
+    }();
+    return fresh;
+}
 
-    // IClone: the copy is made here, of this class, without activation.
-    HRESULT Clone(IClone** copy) override
-    {
-        CLEAR_OUT_OR_RETURN(copy);
-        return kavo::Boundary([&]() -> HRESULT {
-            const auto made = ComPtr<Element>::attach(new Element(*this));
-            RETURN_IF_FAILED(made->CopyMetadataOf(*this));
-            *copy = static_cast<IClone*>(made.get());
-            (*copy)->AddRef();
-            return S_OK;
-        });
-    }
+// The creation function of the elements of one kind.
+template <const ElementKind& Kind>
+HRESULT CreateElement(IUnknown* outer, REFIID riid, void** ppv)
+{
+    return CreatePlatformObjectWith(outer, riid, ppv, [] { return new ElementObject(Kind, FreshSchema<Kind>()); });
+}
 
-private:
-    explicit Element(const Element& other) : ElementObject(other) {}
-
-    // The schema every new element of the kind shares until it is filled.
-    static const std::shared_ptr<ElementSchema>& FreshSchema()
-    {
-        static const std::shared_ptr<ElementSchema> fresh = [] {
-            auto made = std::make_shared<ElementSchema>();
-            made->type = Kind.xmlType;
-            return made;
-        }();
-        return fresh;
-    }
+// Each element class with its creation function, and whether it is the
+// class of its kind's XML type (the light table's type is the table's).
+struct ElementClass {
+    const ElementKind& kind;
+    PlatformCreateFn create;
+    bool xmlType;
+};
+constexpr ElementClass kElementClasses[] = {
+    {kFeatureClassKind, &CreateElement<kFeatureClassKind>, true},
+    {kTableKind, &CreateElement<kTableKind>, true},
+    {kLightTableKind, &CreateElement<kLightTableKind>, false},
+    {kWorkspaceKind, &CreateElement<kWorkspaceKind>, true},
+    {kLayerKind, &CreateElement<kLayerKind>, true},
+    {kShapefileKind, &CreateElement<kShapefileKind>, true},
+    {kDbaseKind, &CreateElement<kDbaseKind>, true},
+    {kTinKind, &CreateElement<kTinKind>, true},
+    {kTerrainKind, &CreateElement<kTerrainKind>, true},
+    {kLasDatasetKind, &CreateElement<kLasDatasetKind>, true},
+    {kTopologyKind, &CreateElement<kTopologyKind>, true},
+    {kDrawingKind, &CreateElement<kDrawingKind>, true},
+    {kBuildingKind, &CreateElement<kBuildingKind>, true},
 };
 
-const bool g_registered =
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEFeatureClass, &CreatePlatformObject<Element<kFeatureClassKind>>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DETable, &CreatePlatformObject<Element<kTableKind>>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DELightTable, &CreatePlatformObject<Element<kLightTableKind>>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEWorkspace, &CreatePlatformObject<Element<kWorkspaceKind>>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DELayer, &CreatePlatformObject<Element<kLayerKind>>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEShapefileFeatureClass, &CreatePlatformObject<Element<kShapefileKind>>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEDbaseTable, &CreatePlatformObject<Element<kDbaseKind>>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DETin, &CreatePlatformObject<Element<kTinKind>>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DETerrain, &CreatePlatformObject<Element<kTerrainKind>>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DELasDataset, &CreatePlatformObject<Element<kLasDatasetKind>>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DETopology, &CreatePlatformObject<Element<kTopologyKind>>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEDrawing, &CreatePlatformObject<Element<kDrawingKind>>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEBuilding, &CreatePlatformObject<Element<kBuildingKind>>)) &&
-    SUCCEEDED(RegisterXmlType(kFeatureClassKind.xmlType, CLSID_DEFeatureClass)) &&
-    SUCCEEDED(RegisterXmlType(kTableKind.xmlType, CLSID_DETable)) &&
-    SUCCEEDED(RegisterXmlType(kWorkspaceKind.xmlType, CLSID_DEWorkspace)) &&
-    SUCCEEDED(RegisterXmlType(kLayerKind.xmlType, CLSID_DELayer)) &&
-    SUCCEEDED(RegisterXmlType(kShapefileKind.xmlType, CLSID_DEShapefileFeatureClass)) &&
-    SUCCEEDED(RegisterXmlType(kDbaseKind.xmlType, CLSID_DEDbaseTable)) &&
-    SUCCEEDED(RegisterXmlType(kTinKind.xmlType, CLSID_DETin)) &&
-    SUCCEEDED(RegisterXmlType(kTerrainKind.xmlType, CLSID_DETerrain)) &&
-    SUCCEEDED(RegisterXmlType(kLasDatasetKind.xmlType, CLSID_DELasDataset)) &&
-    SUCCEEDED(RegisterXmlType(kTopologyKind.xmlType, CLSID_DETopology)) &&
-    SUCCEEDED(RegisterXmlType(kDrawingKind.xmlType, CLSID_DEDrawing)) &&
-    SUCCEEDED(RegisterXmlType(kBuildingKind.xmlType, CLSID_DEBuilding));
+const bool g_registered = [] {
+    bool all = true;
+    for (const ElementClass& entry : kElementClasses)
+        all = SUCCEEDED(CoRegisterPlatformFunction(*entry.kind.clsid, entry.create)) && all;
+    for (const ElementClass& entry : kElementClasses)
+        if (entry.xmlType)
+            all = SUCCEEDED(RegisterXmlType(entry.kind.xmlType, *entry.kind.clsid)) && all;
+    return all;
+}();
 
 } // namespace
 

@@ -412,7 +412,8 @@ class Fields final
     : public platform::PersistentObject<
           platform::PlatformObject<IFields, IFieldsEdit, IClone, IPersistStream,
                                    platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize>,
-          platform::FixedClass<CLSID_Fields>, platform::DirtyAnswer::Always, platform::SizeAnswer::None> {
+          platform::FixedClass<CLSID_Fields>, platform::DirtyAnswer::Always, platform::SizeAnswer::None>,
+      public storefound::FieldsGenerationSource {
 public:
     // IFields
     HRESULT get_FieldCount(LONG* count) override
@@ -607,8 +608,9 @@ public:
         return S_OK;
     }
 
-    // Changes whenever the list or one of its fields changes.
-    unsigned Generation() const noexcept
+    // FieldsGenerationSource: changes whenever the list or one of its fields
+    // changes.
+    unsigned Generation() const noexcept override
     {
         unsigned generation = edits_;
         for (const Field* own : own_)
@@ -675,10 +677,9 @@ const bool g_registered = [] {
 
 namespace storefound {
 
-unsigned FieldsGeneration(IFields* fields) noexcept
+const FieldsGenerationSource* GenerationSourceOf(IFields* fields) noexcept
 {
-    const auto* own = dynamic_cast<const Fields*>(fields);
-    return own ? own->Generation() : 0;
+    return dynamic_cast<const Fields*>(fields);
 }
 
 } // namespace storefound

@@ -122,9 +122,19 @@ std::wstring UniqueName(std::wstring_view name, LONG maxLength, const std::vecto
 // (its path checked first, as every file GDAL opens).
 bool IsLocalRasterFile(const std::wstring& path);
 
-// A number that changes whenever the fields of this core (the list or one
-// of its fields) change; 0 for other fields.
-unsigned FieldsGeneration(IFields* fields) noexcept;
+// What this core's fields list tells the tables that hold it: a number that
+// changes whenever the list or one of its fields changes.
+class FieldsGenerationSource {
+public:
+    virtual unsigned Generation() const noexcept = 0;
+
+protected:
+    ~FieldsGenerationSource() = default;
+};
+
+// The generation source of this core's fields; null for other fields. It
+// lives as long as the fields object does.
+const FieldsGenerationSource* GenerationSourceOf(IFields* fields) noexcept;
 
 // The field type code of a column of an OGR layer.
 LONG FieldTypeOfOgr(WorkspaceKind kind, int ogrType, int ogrSubType);

@@ -1143,7 +1143,7 @@ public:
     HRESULT get_SchemaGeneration(ULONG* generation) override
     {
         RETURN_IF_NULL_OUT(generation);
-        *generation = FieldsGeneration(fields_.get());
+        *generation = fieldsGeneration_ ? fieldsGeneration_->Generation() : 0;
         return S_OK;
     }
     HRESULT get_RowGeneration(ULONG* generation) override
@@ -1330,7 +1330,9 @@ private:
                                       DefaultOf(fieldDefn), field));
             RETURN_IF_FAILED(edit->AddField(field.get()));
         }
-        return edit.query(fields_);
+        RETURN_IF_FAILED(edit.query(fields_));
+        fieldsGeneration_ = GenerationSourceOf(fields_.get());
+        return S_OK;
     }
 
     // A filter's identifier set joins the where clause as a list of the
@@ -1671,6 +1673,9 @@ private:
     bool hasM_ = false;
     std::vector<Column> columns_;
     ComPtr<IFields> fields_;
+    // The generation of fields_, found once: the schema generation is read
+    // for every layer made over the table.
+    const FieldsGenerationSource* fieldsGeneration_ = nullptr;
     mutable ComPtr<ISpatialReference> shapeReference_;
     // Kept across the rows one writes, so that their buffers are reused.
     mutable std::string textBytes_;

@@ -9,6 +9,8 @@
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/IDETable.h"
+#include "elemfound/LayerElements.h"
+#include "elemfound/SourceDatasets.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
@@ -302,6 +304,43 @@ TEST(ElementCopies, CopiesKeepTheirNamesAndPathsApartBothWays)
     ReadXmlOf(stored.get(), fromXml.get());
     EXPECT_EQ(L"parks|C:\\data\\parks", PathsOf(fromXml.get()));
     EXPECT_EQ(original, PathsOf(source.get()));
+}
+
+// A copy of each element class is of that class: it names the class, has
+// its type and answers the faces of the class alone.
+TEST(ElementCopies, CopiesAreOfTheirSourcesClass)
+{
+    struct ClassCase {
+        const CLSID* clsid;
+        const IID* face; // a face the class answers
+    };
+    const ClassCase kClasses[] = {
+        {&CLSID_DEFeatureClass, &IDEGdbFeatureClass::iid}, {&CLSID_DEShapefileFeatureClass, &IDEShapefileFeatureClass::iid},
+        {&CLSID_DETable, &IDETable::iid},                   {&CLSID_DELightTable, &IDELightTable::iid},
+        {&CLSID_DEDbaseTable, &IDEDbaseTable::iid},         {&CLSID_DEWorkspace, &IDEWorkspace::iid},
+        {&CLSID_DELayer, &IDELayer::iid},                   {&CLSID_DETin, &IDETin::iid},
+        {&CLSID_DEDrawing, &IDEDrawing::iid},               {&CLSID_DEBuilding, &IDEBuilding::iid},
+    };
+    const auto answers = [](IUnknown* object, const IID& iid) {
+        ComPtr<IUnknown> face;
+        return SUCCEEDED(object->QueryInterface(iid, face.put_void()));
+    };
+    for (const ClassCase& c : kClasses) {
+        const auto source = NewElement(*c.clsid);
+        ASSERT_TRUE(source);
+        const auto copy = ClonedFrom(source.get());
+        ASSERT_TRUE(copy);
+        CLSID clsid{};
+        ASSERT_EQ(S_OK, QueryAs<IPersistStream>(copy.get())->GetClassID(&clsid));
+        EXPECT_TRUE(clsid == *c.clsid);
+        BString sourceType, copyType;
+        ASSERT_EQ(S_OK, source->get_Type(sourceType.put()));
+        ASSERT_EQ(S_OK, copy->get_Type(copyType.put()));
+        EXPECT_EQ(sourceType.str(), copyType.str());
+        EXPECT_TRUE(answers(copy.get(), *c.face));
+        for (const ClassCase& other : kClasses)
+            EXPECT_EQ(answers(source.get(), *other.face), answers(copy.get(), *other.face));
+    }
 }
 
 } // namespace

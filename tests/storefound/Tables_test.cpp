@@ -8,6 +8,7 @@
 #include "geometry/ISpatialReference.h"
 #include "storefound/DateWithOffset.h"
 #include "storefound/FeatureClassWriting.h"
+#include "storefound/ITableGenerations.h"
 #include "storefound/ITransactions.h"
 #include "storefound/StorefoundTypes.h"
 
@@ -718,4 +719,41 @@ TEST_F(TransactionTest, ANewTableOutlivesTheRollbackOfItsFirstRows)
     }
     EXPECT_EQ(wkbFlatten(OGR_L_GetGeomType(GDALDatasetGetLayerByName(written, "points"))), wkbPoint);
     GDALClose(written);
+}
+
+using GenerationTest = StorefoundTest;
+
+// A table's schema generation follows its fields: a change to one of them
+// and a field added to the list each give a new one; reading changes none.
+TEST_F(GenerationTest, TheSchemaGenerationMovesWithEveryChangeOfTheFields)
+{
+    ComPtr<IWorkspace> workspace = Make(CLSID_InMemoryWorkspaceFactory, L"generations");
+    ASSERT_TRUE(workspace);
+    ComPtr<IFieldsEdit> given = Create<IFieldsEdit>(CLSID_Fields);
+    given->AddField(MakeField({L"OBJECTID", kavoFieldTypeOID}).get());
+    given->AddField(MakeField({L"label", kavoFieldTypeString, 20}).get());
+    ComPtr<ITable> table;
+    ASSERT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->CreateTable(BString(L"stamped").get(),
+                                                                        given.query<IFields>().get(), table.put()));
+    const auto generations = table.query<ITableGenerations>();
+    ASSERT_TRUE(generations);
+    const auto schema = [&] {
+        ULONG generation = 0;
+        EXPECT_EQ(S_OK, generations->get_SchemaGeneration(&generation));
+        return generation;
+    };
+    const ULONG first = schema();
+    EXPECT_EQ(first, schema());
+
+    ComPtr<IFields> fields;
+    ASSERT_EQ(S_OK, table->get_Fields(fields.put()));
+    ComPtr<IField> label;
+    ASSERT_EQ(S_OK, fields->get_Field(1, label.put()));
+    ASSERT_EQ(S_OK, label.query<IFieldEdit>()->put_AliasName(BString(L"Label").get()));
+    const ULONG renamed = schema();
+    EXPECT_NE(first, renamed);
+
+    ASSERT_EQ(S_OK, fields.query<IFieldsEdit>()->AddField(MakeField({L"extra", kavoFieldTypeInteger}).get()));
+    EXPECT_NE(renamed, schema());
+    EXPECT_EQ(E_POINTER, generations->get_SchemaGeneration(nullptr));
 }

@@ -63,8 +63,8 @@ inline HRESULT HandOutInterface(IUnknown* found, void** ppv) noexcept
     return S_OK;
 }
 
-template <class Object>
-HRESULT CreatePlatformObject(IUnknown* outer, REFIID riid, void** ppv);
+template <class Make>
+HRESULT CreatePlatformObjectWith(IUnknown* outer, REFIID riid, void** ppv, Make make);
 
 template <class... Entries>
 class PlatformObject : public IKAVOInternalUnknown, public InterfaceEntry<Entries>::Base... {
@@ -108,8 +108,8 @@ protected:
     virtual ~PlatformObject() = default;
 
 private:
-    template <class Object>
-    friend HRESULT CreatePlatformObject(IUnknown* outer, REFIID riid, void** ppv);
+    template <class Make>
+    friend HRESULT CreatePlatformObjectWith(IUnknown* outer, REFIID riid, void** ppv, Make make);
 
     IUnknown* Identity() noexcept { return static_cast<IKAVOInternalUnknown*>(this); }
 
@@ -129,15 +129,15 @@ private:
     volatile LONG refs_ = 1;
 };
 
-// The creation function of a platform class: a new Object handed out as riid;
-// no aggregation.
-template <class Object>
-HRESULT CreatePlatformObject(IUnknown* outer, REFIID riid, void** ppv)
+// The creation function of a platform class: a new object, as make() makes
+// it, handed out as riid; no aggregation.
+template <class Make>
+HRESULT CreatePlatformObjectWith(IUnknown* outer, REFIID riid, void** ppv, Make make)
 {
     CLEAR_OUT_OR_RETURN(ppv);
     RETURN_HR_IF(CLASS_E_NOAGGREGATION, outer != nullptr);
     return kavo::Boundary([&] {
-        Object* object = new Object;
+        auto* object = make();
         const HRESULT hr = object->QueryInterface(riid, ppv);
         // Objects that count their own references give theirs up as usual.
         if constexpr (requires { object->ReleaseCreationReference(); })
@@ -146,6 +146,14 @@ HRESULT CreatePlatformObject(IUnknown* outer, REFIID riid, void** ppv)
             object->Release();
         return hr;
     });
+}
+
+// The creation function of a platform class whose objects are made without
+// arguments.
+template <class Object>
+HRESULT CreatePlatformObject(IUnknown* outer, REFIID riid, void** ppv)
+{
+    return CreatePlatformObjectWith(outer, riid, ppv, [] { return new Object; });
 }
 
 } // namespace platform
