@@ -550,9 +550,7 @@ private:
           properties_(other.properties_)
     {
         fields_.metadata.reset();
-        // The base's part, as its Assign takes it.
-        empty_ = other.empty_;
-        dirty_ = true;
+        AssignBaseOf(other);
     }
     ~ElementObject() override = default;
 

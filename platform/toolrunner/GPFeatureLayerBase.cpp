@@ -236,10 +236,8 @@ HRESULT GPFeatureLayerBase::FillLayer(BSTR* name, ICIMDefinition* definition, IG
                                       IDataElement* element)
 {
     RETURN_HR_IF_NULL(E_POINTER, name);
-    if (sharedFieldInfo) {
-        own_.fieldInfo = ComPtr<IGPFieldInfo>(sharedFieldInfo);
-        fieldInfoShared_ = true;
-    }
+    if (sharedFieldInfo)
+        RETURN_IF_FAILED(ShareFieldInfo(sharedFieldInfo));
     if (element && !own_.original)
         own_.original = ComPtr<IDataElement>(element);
     FillLayerOf(BString::attach(std::exchange(*name, nullptr)), definition, element);

@@ -492,18 +492,6 @@ HRESULT GPLayerBase::putref_FIDSet(IFIDSet* fids) { return WriteProperty(fids_, 
 HRESULT GPLayerBase::get_DisplayName(BSTR* name) { return ReadProperty(name, displayName_); }
 HRESULT GPLayerBase::put_DisplayName(BSTR name) { return WriteProperty(displayName_, name); }
 
-void GPLayerBase::TakeNameStringOf(BString name) noexcept
-{
-    name_ = std::move(name);
-    SetModified();
-}
-
-void GPLayerBase::TakeDisplayNameOf(BString name) noexcept
-{
-    displayName_ = std::move(name);
-    SetModified();
-}
-
 void GPLayerBase::FillLayerOf(BString name, ICIMDefinition* definition, IDataElement* element) noexcept
 {
     name_ = std::move(name);

@@ -94,6 +94,13 @@ protected:
     HRESULT SaveComplete(BOOL clearDirty) noexcept;
     // The empty flag as the classes that keep their emptiness in it read it.
     bool EmptyFlag() const noexcept { return empty_ != 0; }
+    // The base's part of a copy of a value of the same class, as Assign
+    // takes it: the source's empty flag, and the copy marked changed.
+    void AssignBaseOf(const GPValue& source) noexcept
+    {
+        empty_ = source.empty_;
+        dirty_ = true;
+    }
 
     // The JSON form with members of a class's own: the writer adds them
     // after the base's "dataType" and "value"; the reader gets the other

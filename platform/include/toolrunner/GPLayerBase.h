@@ -112,9 +112,6 @@ protected:
     GPLayerBase(REFCLSID valueClass, REFCLSID dataTypeClass) noexcept;
     ~GPLayerBase() override;
 
-    // Take the string as the name string or the display name, as it stands.
-    void TakeNameStringOf(BString name) noexcept;
-    void TakeDisplayNameOf(BString name) noexcept;
     // The members a builder sets on a new value, and those the map gives
     // it, each set in one step.
     void FillLayerOf(BString name, ICIMDefinition* definition, IDataElement* element) noexcept;
