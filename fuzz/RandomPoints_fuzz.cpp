@@ -108,13 +108,14 @@ private:
 } // namespace
 
 // A polyline, a square, a thin triangle, a polygon that crosses itself and
-// an envelope, with counts of a few points, none, the cap and below zero.
+// an envelope, with counts of a few points, none, the most a polygon is
+// asked for and below zero.
 void fuzztarget::WriteSeeds(Seeds& seeds)
 {
     seeds.Add(Input().Put<std::uint8_t>(0).Vertices({{0, 0}, {10, 5}, {20, 0}}).Put<std::int32_t>(5).Put<std::int16_t>(3).bytes());
     seeds.Add(Input().Put<std::uint8_t>(1).Vertices({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}}).Put<std::int32_t>(100)
                   .Put<std::int16_t>(-1).bytes());
-    seeds.Add(Input().Put<std::uint8_t>(1).Vertices({{0, 0}, {1000, 0.001f}, {0, 0.002f}}).Put<std::int32_t>(100000)
+    seeds.Add(Input().Put<std::uint8_t>(1).Vertices({{0, 0}, {1000, 0.001f}, {0, 0.002f}}).Put<std::int32_t>(9999)
                   .Put<std::int16_t>(0).bytes());
     seeds.Add(Input().Put<std::uint8_t>(1).Vertices({{0, 0}, {10, 10}, {10, 0}, {0, 10}}).Put<std::int32_t>(0)
                   .Put<std::int16_t>(7).bytes());
@@ -137,10 +138,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ComPtr<IGeometry> geometry = MakeGeometry(in);
         ComPtr<IEnvelope> bounds;
         VALUE_FUZZ_CHECK(geometry->get_Envelope(bounds.put()) == S_OK);
-        // Counts around the cap and below zero come up often.
-        const LONG count = in.Next<std::int32_t>() % 300000;
+        // Counts around the cap and below zero come up often. A polygon's
+        // draws cost the most (up to twenty a point, each tested against
+        // the edges of its cell), so its counts stay under a tenth of the
+        // cap: one input then runs in a second or two even in a build with
+        // sanitizers and no optimisation. The cap itself is the same for
+        // every shape.
+        kavoGeometryType type = kavoGeometryNull;
+        VALUE_FUZZ_CHECK(geometry->get_GeometryType(&type) == S_OK);
+        const bool polygon = type == kavoGeometryPolygon;
+        const LONG count = in.Next<std::int32_t>() % (polygon ? 10000 : 300000);
         Sample(generator.get(), geometry.get(), count, bounds.get());
-        Sample(generator.get(), nullptr, in.Next<std::int16_t>(), bounds.get());
+        Sample(generator.get(), nullptr, in.Next<std::int16_t>() % (polygon ? 10000 : 32768), bounds.get());
         VALUE_FUZZ_CHECK(generator->GenerateRandomPoints(nullptr, -1, 0, nullptr, nullptr) == S_OK);
     } catch (...) {
         VALUE_FUZZ_CHECK(!"an exception escaped");

@@ -108,7 +108,7 @@ struct RandomPoints::Polygon {
     static constexpr std::uint8_t kEdges = 2;  // the cell holds edges
     static constexpr std::uint8_t kExact = 4;  // the centre lies on an edge: test against every edge
 
-    bool Build(const Parts& parts);
+    bool Build(const Parts& parts, double area);
     bool Contains(const Point& p, std::size_t cell) const;
 
 private:
@@ -139,24 +139,32 @@ bool RayCrosses(const Point& p, const Point& a, const Point& b)
     return x > p.x();
 }
 
-// Whether the segments pq and ab cross at a point inside both.
-bool SegmentsCross(const Point& p, const Point& q, const Point& a, const Point& b)
+// Whether two segments cross at a point inside both, from the sides of
+// each one's ends seen along the other: pq against ab gives ab's sides
+// of p and q, and pq's sides of a and b.
+bool SidesCross(double abP, double abQ, double pqA, double pqB)
 {
-    const double d1 = Orientation(a, b, p);
-    const double d2 = Orientation(a, b, q);
-    const double d3 = Orientation(p, q, a);
-    const double d4 = Orientation(p, q, b);
-    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+    return ((abP > 0 && abQ < 0) || (abP < 0 && abQ > 0)) && ((pqA > 0 && pqB < 0) || (pqA < 0 && pqB > 0));
 }
 
 // Cells per polygon edge, and the fewest and most cells of a grid.
 constexpr double kCellsPerEdge = 8.0;
 constexpr double kFewestCells = 4096.0;
 constexpr double kMostCells = 1u << 22;
-// Grid entries per edge beyond which the grid is made coarser, and edges
-// per cell holding any beyond which it is made finer.
+// Grid entries per edge beyond which the grid is made coarser, leaving
+// room for a few edges that cross the whole grid (each in its row and the
+// rows beside it in every column), and edges per cell holding any beyond
+// which it is made finer.
 constexpr std::size_t kEntriesPerEdge = 16;
+constexpr std::size_t kLongEdges = 4;
 constexpr std::size_t kEntriesPerHoldingCell = 4;
+// Times the polygon's area that the cells holding edges may cover before
+// the grid is made finer, up to a grid of a quarter million cells: a sliver
+// thinner than its cells would otherwise miss with most draws. (The area
+// is the rings' net area, which a ring that crosses itself understates:
+// the smaller cap keeps such a polygon's grid cheap.)
+constexpr double kEdgeCellsPerArea = 4.0;
+constexpr double kMostLooseCells = 1u << 18;
 
 } // namespace
 
@@ -225,7 +233,7 @@ bool RandomPoints::Polygon::Lay(std::size_t budget)
     return true;
 }
 
-bool RandomPoints::Polygon::Build(const Parts& parts)
+bool RandomPoints::Polygon::Build(const Parts& parts, double area)
 {
     Box bounds(Point(std::numeric_limits<double>::max(), std::numeric_limits<double>::max()),
                Point(std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest()));
@@ -257,20 +265,24 @@ bool RandomPoints::Polygon::Build(const Parts& parts)
     const auto layOut = [&] {
         width = spanX / static_cast<double>(columns);
         height = spanY / static_cast<double>(rows);
-        return Lay(kEntriesPerEdge * edges.size() + 4 * (columns + rows));
+        return Lay(kEntriesPerEdge * edges.size() + kLongEdges * (3 * columns + rows));
     };
     while (!layOut() && (columns > 1 || rows > 1)) {
         columns = std::max<std::size_t>(1, columns / 2);
         rows = std::max<std::size_t>(1, rows / 2);
     }
     // Edges crowded into few cells (a thin or small part of a large
-    // bounds) make a finer grid, until a cell with edges holds a few.
+    // bounds) make a finer grid, until a cell with edges holds a few and
+    // the cells with edges cover not much more than the polygon.
     for (;;) {
         std::size_t holding = 0;
         for (std::size_t cell = 0; cell + 1 < first.size(); ++cell)
             holding += first[cell + 1] > first[cell];
-        if (entries.size() <= kEntriesPerHoldingCell * holding ||
-            static_cast<double>(columns * rows) * 4 > kMostCells)
+        const double finer = static_cast<double>(columns * rows) * 4;
+        const bool crowded = entries.size() > kEntriesPerHoldingCell * holding && finer <= kMostCells;
+        const bool loose = static_cast<double>(holding) * width * height > kEdgeCellsPerArea * area &&
+                           finer <= kMostLooseCells;
+        if (!crowded && !loose)
             break;
         columns *= 2;
         rows *= 2;
@@ -352,15 +364,17 @@ bool RandomPoints::Polygon::Contains(const Point& p, std::size_t cell) const
         const Edge& e = edges[entries[k]];
         // A point on an edge, or on the line from the centre through an
         // edge's end, is not taken: such points have no area.
-        if (Orientation(e.from, e.to, p) == 0 || Orientation(centre, p, e.from) == 0 ||
-            Orientation(centre, p, e.to) == 0) {
+        const double edgeP = Orientation(e.from, e.to, p);
+        const double rayFrom = Orientation(centre, p, e.from);
+        const double rayTo = Orientation(centre, p, e.to);
+        if (edgeP == 0 || rayFrom == 0 || rayTo == 0) {
             if (std::min(e.from.x(), e.to.x()) <= std::max(centre.x(), p.x()) &&
                 std::max(e.from.x(), e.to.x()) >= std::min(centre.x(), p.x()) &&
                 std::min(e.from.y(), e.to.y()) <= std::max(centre.y(), p.y()) &&
                 std::max(e.from.y(), e.to.y()) >= std::min(centre.y(), p.y()))
                 return false;
         }
-        inside ^= SegmentsCross(centre, p, e.from, e.to);
+        inside ^= SidesCross(Orientation(e.from, e.to, centre), edgeP, rayFrom, rayTo);
     }
     return inside;
 }
@@ -405,10 +419,11 @@ bool RandomPoints::PolygonSetup(const BYTE* shape, std::size_t size, double setu
             }
         }
         bg::correct(outline);
-        if (outline.outer().size() < 4 || !(bg::area(outline) > 0))
+        const double area = bg::area(outline);
+        if (outline.outer().size() < 4 || !(area > 0))
             return true; // no area: nothing inside
         auto made = std::make_unique<Polygon>();
-        if (made->Build(parts))
+        if (made->Build(parts, area))
             polygon_ = std::move(made);
         return true;
     } catch (...) {

@@ -366,30 +366,44 @@ TEST_F(RandomPointsTest, BadCountsAndGeometriesAreRefused)
     EXPECT_EQ(VT_EMPTY, points.vt);
 }
 
-// The sampler on an exported shape of three rings: a square with a square
-// hole, and a small square apart from it. Points are spread evenly over
-// what the rings hold by the even-odd rule, and none falls in the hole.
-TEST(RandomPointsSamplerTest, RingsHoldPointsEvenlyAndHolesNone)
+using Ring = std::vector<std::pair<double, double>>;
+
+// The exported shape of a polygon of the given rings.
+std::vector<BYTE> PolygonShape(const std::vector<Ring>& rings)
 {
-    const std::vector<std::vector<std::pair<double, double>>> rings = {
-        {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
-        {{4, 4}, {4, 6}, {6, 6}, {6, 4}, {4, 4}},
-        {{20, 0}, {21, 0}, {21, 1}, {20, 1}, {20, 0}},
-    };
     std::vector<BYTE> shape;
     const auto put = [&](const auto& number) {
         const auto* bytes = reinterpret_cast<const BYTE*>(&number);
         shape.insert(shape.end(), bytes, bytes + sizeof(number));
     };
     put(static_cast<std::int32_t>(rings.size()));
-    put(static_cast<std::int32_t>(15));
-    for (std::int32_t start : {0, 5, 10})
+    std::int32_t points = 0;
+    for (const Ring& ring : rings)
+        points += static_cast<std::int32_t>(ring.size());
+    put(points);
+    std::int32_t start = 0;
+    for (const Ring& ring : rings) {
         put(start);
-    for (const auto& ring : rings)
+        start += static_cast<std::int32_t>(ring.size());
+    }
+    for (const Ring& ring : rings)
         for (const auto& [x, y] : ring) {
             put(x);
             put(y);
         }
+    return shape;
+}
+
+// The sampler on an exported shape of three rings: a square with a square
+// hole, and a small square apart from it. Points are spread evenly over
+// what the rings hold by the even-odd rule, and none falls in the hole.
+TEST(RandomPointsSamplerTest, RingsHoldPointsEvenlyAndHolesNone)
+{
+    const std::vector<BYTE> shape = PolygonShape({
+        {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
+        {{4, 4}, {4, 6}, {6, 6}, {6, 4}, {4, 4}},
+        {{20, 0}, {21, 0}, {21, 1}, {20, 1}, {20, 0}},
+    });
     RandomGenerator generator(7, RandomGenerator::MERSENNE_TWISTER);
     RandomPoints sampler(generator);
     ASSERT_TRUE(sampler.PolygonSetup(shape.data(), shape.size(), 0));
@@ -411,26 +425,42 @@ TEST(RandomPointsSamplerTest, RingsHoldPointsEvenlyAndHolesNone)
     EXPECT_NEAR(48000, left, 600);
 }
 
-// A sliver far thinner than the cells it is drawn from (here a needle of
-// coordinates near zero, a twentieth of a percent of its bounds) gives up
-// after a few thousand misses, with the few points it found inside it.
+// A sliver thinner than the cells a grid of its edges would first take:
+// a triangle covering a fortieth of its bounds, whose edges pass through
+// every cell of a grid three cells high. The grid is made finer until the
+// cells with edges cover little more than the triangle, so every wanted
+// point is found within the draws allowed, and each lies inside.
+TEST(RandomPointsSamplerTest, AThinTriangleGetsEveryPoint)
+{
+    const Ring triangle = {{0, 0}, {1000, 1}, {1000, 1.05}, {0, 0}};
+    const std::vector<BYTE> shape = PolygonShape({triangle});
+    RandomGenerator generator(7, RandomGenerator::MERSENNE_TWISTER);
+    RandomPoints sampler(generator);
+    ASSERT_TRUE(sampler.PolygonSetup(shape.data(), shape.size(), 0));
+    constexpr LONG n = 100000;
+    std::vector<WKSPoint> points(n);
+    ASSERT_EQ(n, sampler.CreateRandomPolygonPoints(n, points.data()));
+    int farHalf = 0;
+    for (const WKSPoint& p : points) {
+        ASSERT_TRUE(p.X > 0 && p.X < 1000 && p.Y > p.X * 0.001 && p.Y < p.X * 0.00105) << p.X << " " << p.Y;
+        farHalf += p.X > 500;
+    }
+    // Three quarters of the triangle's area lies beyond its middle.
+    EXPECT_NEAR(75000, farHalf, 700);
+}
+
+// A sliver far thinner than the cells it is drawn from, even the finest
+// (here a needle of coordinates near zero, a twentieth of a percent of its
+// bounds), gives up long before the points wanted, with the points it found
+// inside it.
 TEST(RandomPointsSamplerTest, ASliverThinnerThanItsCellsGivesUpEarly)
 {
-    const std::vector<std::pair<double, double>> needle = {
-        {0, 0}, {1.3721933745519665e-19, 7.582047639876217e-40}, {2.6232307252160576e-41, 2.336244799722335e-41},
-        {8.540701142693183e-39, 0}, {0, 0}};
-    std::vector<BYTE> shape;
-    const auto put = [&](const auto& number) {
-        const auto* bytes = reinterpret_cast<const BYTE*>(&number);
-        shape.insert(shape.end(), bytes, bytes + sizeof(number));
-    };
-    put(static_cast<std::int32_t>(1));
-    put(static_cast<std::int32_t>(needle.size()));
-    put(static_cast<std::int32_t>(0));
-    for (const auto& [x, y] : needle) {
-        put(x);
-        put(y);
-    }
+    const Ring needle = {{0, 0},
+                         {1.3721933745519665e-19, 7.582047639876217e-40},
+                         {2.6232307252160576e-41, 2.336244799722335e-41},
+                         {8.540701142693183e-39, 0},
+                         {0, 0}};
+    const std::vector<BYTE> shape = PolygonShape({needle});
     RandomGenerator generator(7, RandomGenerator::MERSENNE_TWISTER);
     RandomPoints sampler(generator);
     ASSERT_TRUE(sampler.PolygonSetup(shape.data(), shape.size(), 0));
@@ -438,7 +468,7 @@ TEST(RandomPointsSamplerTest, ASliverThinnerThanItsCellsGivesUpEarly)
     std::vector<WKSPoint> points(n);
     const LONG made = sampler.CreateRandomPolygonPoints(n, points.data());
     EXPECT_GE(made, 0);
-    EXPECT_LT(made, 1000);
+    EXPECT_LT(made, n / 10);
     for (LONG i = 0; i < made; ++i) {
         const WKSPoint& p = points[static_cast<std::size_t>(i)];
         EXPECT_TRUE(p.X >= 0 && p.X <= needle[1].first && p.Y >= 0 && p.Y <= needle[1].second) << p.X << " " << p.Y;
