@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -394,22 +395,31 @@ std::vector<BYTE> PolygonShape(const std::vector<Ring>& rings)
     return shape;
 }
 
+// Up to n points the sampler draws in a polygon of the given rings (seed 7
+// of the Mersenne twister), or none when the setup refuses the shape.
+std::vector<WKSPoint> SamplePolygon(const std::vector<Ring>& rings, LONG n)
+{
+    const std::vector<BYTE> shape = PolygonShape(rings);
+    RandomGenerator generator(7, RandomGenerator::MERSENNE_TWISTER);
+    RandomPoints sampler(generator);
+    if (!sampler.PolygonSetup(shape.data(), shape.size(), 0))
+        return {};
+    std::vector<WKSPoint> points(static_cast<std::size_t>(n));
+    points.resize(static_cast<std::size_t>(std::max<LONG>(0, sampler.CreateRandomPolygonPoints(n, points.data()))));
+    return points;
+}
+
 // The sampler on an exported shape of three rings: a square with a square
 // hole, and a small square apart from it. Points are spread evenly over
 // what the rings hold by the even-odd rule, and none falls in the hole.
 TEST(RandomPointsSamplerTest, RingsHoldPointsEvenlyAndHolesNone)
 {
-    const std::vector<BYTE> shape = PolygonShape({
-        {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
-        {{4, 4}, {4, 6}, {6, 6}, {6, 4}, {4, 4}},
-        {{20, 0}, {21, 0}, {21, 1}, {20, 1}, {20, 0}},
-    });
-    RandomGenerator generator(7, RandomGenerator::MERSENNE_TWISTER);
-    RandomPoints sampler(generator);
-    ASSERT_TRUE(sampler.PolygonSetup(shape.data(), shape.size(), 0));
     constexpr LONG n = 97000;
-    std::vector<WKSPoint> points(n);
-    ASSERT_EQ(n, sampler.CreateRandomPolygonPoints(n, points.data()));
+    const std::vector<WKSPoint> points = SamplePolygon({{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
+                                                        {{4, 4}, {4, 6}, {6, 6}, {6, 4}, {4, 4}},
+                                                        {{20, 0}, {21, 0}, {21, 1}, {20, 1}, {20, 0}}},
+                                                       n);
+    ASSERT_EQ(std::size_t{n}, points.size());
     int apart = 0;
     int left = 0;
     for (const WKSPoint& p : points) {
@@ -432,14 +442,9 @@ TEST(RandomPointsSamplerTest, RingsHoldPointsEvenlyAndHolesNone)
 // point is found within the draws allowed, and each lies inside.
 TEST(RandomPointsSamplerTest, AThinTriangleGetsEveryPoint)
 {
-    const Ring triangle = {{0, 0}, {1000, 1}, {1000, 1.05}, {0, 0}};
-    const std::vector<BYTE> shape = PolygonShape({triangle});
-    RandomGenerator generator(7, RandomGenerator::MERSENNE_TWISTER);
-    RandomPoints sampler(generator);
-    ASSERT_TRUE(sampler.PolygonSetup(shape.data(), shape.size(), 0));
     constexpr LONG n = 100000;
-    std::vector<WKSPoint> points(n);
-    ASSERT_EQ(n, sampler.CreateRandomPolygonPoints(n, points.data()));
+    const std::vector<WKSPoint> points = SamplePolygon({{{0, 0}, {1000, 1}, {1000, 1.05}, {0, 0}}}, n);
+    ASSERT_EQ(std::size_t{n}, points.size());
     int farHalf = 0;
     for (const WKSPoint& p : points) {
         ASSERT_TRUE(p.X > 0 && p.X < 1000 && p.Y > p.X * 0.001 && p.Y < p.X * 0.00105) << p.X << " " << p.Y;
@@ -460,19 +465,12 @@ TEST(RandomPointsSamplerTest, ASliverThinnerThanItsCellsGivesUpEarly)
                          {2.6232307252160576e-41, 2.336244799722335e-41},
                          {8.540701142693183e-39, 0},
                          {0, 0}};
-    const std::vector<BYTE> shape = PolygonShape({needle});
-    RandomGenerator generator(7, RandomGenerator::MERSENNE_TWISTER);
-    RandomPoints sampler(generator);
-    ASSERT_TRUE(sampler.PolygonSetup(shape.data(), shape.size(), 0));
     constexpr LONG n = 100000;
-    std::vector<WKSPoint> points(n);
-    const LONG made = sampler.CreateRandomPolygonPoints(n, points.data());
-    EXPECT_GE(made, 0);
-    EXPECT_LT(made, n / 10);
-    for (LONG i = 0; i < made; ++i) {
-        const WKSPoint& p = points[static_cast<std::size_t>(i)];
+    const std::vector<WKSPoint> points = SamplePolygon({needle}, n);
+    EXPECT_GT(points.size(), 0u);
+    EXPECT_LT(points.size(), std::size_t{n / 10});
+    for (const WKSPoint& p : points)
         EXPECT_TRUE(p.X >= 0 && p.X <= needle[1].first && p.Y >= 0 && p.Y <= needle[1].second) << p.X << " " << p.Y;
-    }
 }
 
 // A refused call does not replace the geometry a null-geometry call
