@@ -1137,8 +1137,14 @@ private:
     };
     DataPlace& Place(std::string_view text)
     {
-        if (const auto known = places_.find(text); known != places_.end())
+        // Layers over one data mostly follow each other: the last place
+        // found is looked at first.
+        if (last_ && last_->first == text)
+            return last_->second;
+        if (const auto known = places_.find(text); known != places_.end()) {
+            last_ = &*known;
             return known->second;
+        }
         const std::wstring relative = WideFromUtf8(text);
         DataPlace place;
         place.inside = IsInsideFolder(relative);
@@ -1150,7 +1156,8 @@ private:
             place.datasetName = place.splits ? place.split.dataset
                                              : std::filesystem::path(place.full).filename().wstring();
         }
-        return places_.emplace(std::string(text), std::move(place)).first->second;
+        last_ = &*places_.emplace(std::string(text), std::move(place)).first;
+        return last_->second;
     }
 
     ComPtr<IFeatureWorkspace> Workspace(const DataSplit& split)
@@ -1175,6 +1182,8 @@ private:
     std::map<std::wstring, ComPtr<IUnknown>> featureClasses_;
     // By the data path's text as the project holds it.
     std::map<std::string, DataPlace, std::less<>> places_;
+    // The place found last; the map's entries stay where they are.
+    std::pair<const std::string, DataPlace>* last_ = nullptr;
 };
 
 HRESULT ReadProjectText(std::wstring_view projectPath, std::wstring& text)
