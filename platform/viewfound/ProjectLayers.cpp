@@ -204,12 +204,8 @@ private:
     X(ICIMAnnotationLayer) X(ICIMDimensionLayer) X(ICIMOrientedImageryLayer) X(ICIMKnowledgeGraphLayer) \
     X(ICIMLasDatasetLayer) X(ICIMBuildingLayer) X(ICIMVoxelLayer) X(ICIMMosaicLayer) X(ICIMTrajectoryLayer)
 
-#define MAP_OBJECT_BASE(Face) public Face,
+#define MAP_OBJECT_FACE(Face) , Face
 #define MAP_OBJECT_WORDS(Face) WordsOf(Face::iid),
-#define MAP_LAYER_CAST(Face) &MapLayer::CastTo<Face>,
-#define MAP_DEFINITION_CAST(Face) &MapDefinition::CastTo<Face>,
-
-class MapObjectEnd {};
 
 // A face as two 64-bit words, compared in two steps.
 struct FaceWords {
@@ -396,14 +392,68 @@ private:
     std::unique_ptr<Extras> extras_;
 };
 
+// The count and the faces a class of map objects shares: Object is the
+// class, which lets go of what it holds in its End; Faces are its faces in
+// the order of Table, the first its identity. Every face counts on the
+// object's one count.
+template <class Object, const auto& Table, class... Faces>
+class MapObjectBase : public Faces... {
+public:
+    FaceSet<Table> faces;
+
+    // A query the object turns away returns without touching more than the
+    // face and its set; handing a face out is apart, so that the turning
+    // away needs no frame of its own.
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        RETURN_IF_NULL_OUT(ppv);
+        *ppv = nullptr;
+        const std::uint8_t slot = riid == IUnknown::iid ? kIdentitySlot : faces.CastOf(riid);
+        if (slot == FaceSet<Table>::kNoCast)
+            return E_NOINTERFACE;
+        return Hand(slot, ppv);
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        const ULONG left = --refs_;
+        if (left == 0)
+            static_cast<Object*>(this)->End();
+        return left;
+    }
+
+protected:
+    MapObjectBase() = default;
+    ~MapObjectBase() = default;
+
+private:
+    static constexpr std::uint8_t kIdentitySlot = FaceSet<Table>::kNoCast - 1;
+    template <class Face>
+    static IUnknown* CastTo(MapObjectBase* self)
+    {
+        return static_cast<Face*>(self);
+    }
+    // The casts that hand out the faces, in the order of the table.
+    static constexpr std::array<IUnknown* (*)(MapObjectBase*), sizeof...(Faces)> kCasts{&CastTo<Faces>...};
+    static_assert(sizeof...(Faces) < kIdentitySlot);
+
+    [[gnu::noinline]] HRESULT Hand(std::uint8_t slot, void** ppv)
+    {
+        *ppv = slot == kIdentitySlot ? kCasts[0](this) : kCasts[slot](this);
+        ++refs_;
+        return S_OK;
+    }
+
+    std::atomic<ULONG> refs_{1};
+};
+
 struct MapObjectPair;
 class MapDefinition;
 
 // A layer of a map, or a raster's band view or band: one object that
 // answers the faces it was given.
-class MapLayer final : MAP_LAYER_FACES(MAP_OBJECT_BASE) public MapObjectEnd {
+class MapLayer final : public MapObjectBase<MapLayer, kLayerFaces MAP_LAYER_FACES(MAP_OBJECT_FACE)> {
 public:
-    LayerFaceSet faces;
     std::wstring browseName;
     // The path of the layer among its parents; empty for a top-level
     // layer, whose path is its name.
@@ -423,22 +473,7 @@ public:
         ownName_.assign(text);
         name_ = ownName_;
     }
-    template <class Face>
-    static IUnknown* CastTo(MapLayer* self)
-    {
-        return static_cast<Face*>(self);
-    }
     IUnknown* Identity() { return static_cast<IDataset*>(this); }
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override;
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0)
-            End();
-        return left;
-    }
 
     // IDataset (3 name, 4 full name, 5 browse name) and the named faces
     HRESULT get_Name(BSTR* text) override { return FieldDescription::Copy(Name(), text); }
@@ -562,15 +597,12 @@ private:
     ~MapLayer() = default;
 
     friend struct MapObjectPair;
+    friend MapObjectBase;
     void End();
-    // Hands out the face of the cast slot, or the identity face.
-    static constexpr std::uint8_t kIdentitySlot = LayerFaceSet::kNoCast - 1;
-    [[gnu::noinline]] HRESULT Hand(std::uint8_t slot, void** ppv);
 
     // The name: a view of the text after the layer's pair or of its own.
     std::wstring_view name_;
     std::wstring ownName_;
-    std::atomic<ULONG> refs_{1};
     // The block the layer shares with its definition; null for a layer of
     // its own.
     MapObjectPair* pair_ = nullptr;
@@ -579,29 +611,13 @@ private:
 // A layer's definition: the faces of the document model's layer
 // definitions and the few members they hand out. It lives in its layer's
 // pair only.
-class MapDefinition final : MAP_DEFINITION_FACES(MAP_OBJECT_BASE) public MapObjectEnd {
+class MapDefinition final : public MapObjectBase<MapDefinition, kDefinitionFaces MAP_DEFINITION_FACES(MAP_OBJECT_FACE)> {
 public:
-    DefinitionFaceSet faces;
     ComPtr<ICIMDataConnection> connection;
     ExtrasOf<DefinitionExtras> extras;
 
     std::wstring_view Name() const noexcept { return name_; }
-    template <class Face>
-    static IUnknown* CastTo(MapDefinition* self)
-    {
-        return static_cast<Face*>(self);
-    }
     ICIMDefinition* Definition() { return static_cast<ICIMDefinition*>(this); }
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override;
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0)
-            End();
-        return left;
-    }
 
     // ICIMDefinition, ICIMLayerDefinition and the named faces
     HRESULT get_Name(BSTR* text) override { return FieldDescription::Copy(Name(), text); }
@@ -653,15 +669,13 @@ private:
     ~MapDefinition() = default;
 
     friend struct MapObjectPair;
+    friend MapObjectBase;
     void End();
-    static constexpr std::uint8_t kIdentitySlot = DefinitionFaceSet::kNoCast - 1;
-    [[gnu::noinline]] HRESULT Hand(std::uint8_t slot, void** ppv);
 
     // The name: a view of the layer's name after the pair, until the
     // definition is renamed and goes by a text of its own.
     std::wstring_view name_;
     std::wstring ownName_;
-    std::atomic<ULONG> refs_{1};
     MapObjectPair* pair_ = nullptr;
 };
 
@@ -749,50 +763,6 @@ HRESULT MapDefinition::put_Name(BSTR text)
         name_ = ownName_;
         return S_OK;
     });
-}
-
-// The casts that hand out each class's faces, in the order of its table.
-constexpr IUnknown* (*kLayerCasts[])(MapLayer*) = {MAP_LAYER_FACES(MAP_LAYER_CAST)};
-constexpr IUnknown* (*kDefinitionCasts[])(MapDefinition*) = {MAP_DEFINITION_FACES(MAP_DEFINITION_CAST)};
-
-// A query the object turns away returns without touching more than the
-// face and its set; handing a face out is apart, so that the turning away
-// needs no frame of its own.
-HRESULT MapLayer::QueryInterface(REFIID riid, void** ppv)
-{
-    RETURN_IF_NULL_OUT(ppv);
-    *ppv = nullptr;
-    const std::uint8_t slot = riid == IUnknown::iid ? kIdentitySlot : faces.CastOf(riid);
-    if (slot == LayerFaceSet::kNoCast)
-        return E_NOINTERFACE;
-    return Hand(slot, ppv);
-}
-
-HRESULT MapLayer::Hand(std::uint8_t slot, void** ppv)
-{
-    IUnknown* face = slot == kIdentitySlot ? Identity() : kLayerCasts[slot](this);
-    // Every face counts on the object's one count.
-    ++refs_;
-    *ppv = face;
-    return S_OK;
-}
-
-HRESULT MapDefinition::QueryInterface(REFIID riid, void** ppv)
-{
-    RETURN_IF_NULL_OUT(ppv);
-    *ppv = nullptr;
-    const std::uint8_t slot = riid == IUnknown::iid ? kIdentitySlot : faces.CastOf(riid);
-    if (slot == DefinitionFaceSet::kNoCast)
-        return E_NOINTERFACE;
-    return Hand(slot, ppv);
-}
-
-HRESULT MapDefinition::Hand(std::uint8_t slot, void** ppv)
-{
-    IUnknown* face = slot == kIdentitySlot ? static_cast<ICIMObject*>(this) : kDefinitionCasts[slot](this);
-    ++refs_;
-    *ppv = face;
-    return S_OK;
 }
 
 // A raster opened for a raster layer: the band view hands out a dataset of
