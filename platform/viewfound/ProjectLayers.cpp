@@ -423,6 +423,9 @@ public:
     }
 
 protected:
+    // The base's members need no teardown, so that its destructor stays
+    // trivial: one that did work would have the compiler set every face's
+    // table again at each object's end.
     MapObjectBase() = default;
     ~MapObjectBase() = default;
 
