@@ -392,6 +392,8 @@ private:
     std::unique_ptr<Extras> extras_;
 };
 
+struct MapObjectPair;
+
 // The count and the faces a class of map objects shares: Object is the
 // class, which lets go of what it holds in its End; Faces are its faces in
 // the order of Table, the first its identity. Every face counts on the
@@ -400,6 +402,8 @@ template <class Object, const auto& Table, class... Faces>
 class MapObjectBase : public Faces... {
 public:
     FaceSet<Table> faces;
+
+    std::wstring_view Name() const noexcept { return name_; }
 
     // A query the object turns away returns without touching more than the
     // face and its set; handing a face out is apart, so that the turning
@@ -429,6 +433,13 @@ protected:
     MapObjectBase() = default;
     ~MapObjectBase() = default;
 
+    // The name: a view of the text after the object's pair, or of a text
+    // of the object's own.
+    std::wstring_view name_;
+    // The block the object shares with the other of its pair; null for an
+    // object of its own.
+    MapObjectPair* pair_ = nullptr;
+
 private:
     static constexpr std::uint8_t kIdentitySlot = FaceSet<Table>::kNoCast - 1;
     template <class Face>
@@ -450,7 +461,6 @@ private:
     std::atomic<ULONG> refs_{1};
 };
 
-struct MapObjectPair;
 class MapDefinition;
 
 // A layer of a map, or a raster's band view or band: one object that
@@ -470,7 +480,6 @@ public:
 
     // A layer of its own, outside any pair.
     static ComPtr<MapLayer> New() { return ComPtr<MapLayer>::attach(new MapLayer); }
-    std::wstring_view Name() const noexcept { return name_; }
     void SetName(std::wstring_view text)
     {
         ownName_.assign(text);
@@ -603,12 +612,7 @@ private:
     friend MapObjectBase;
     void End();
 
-    // The name: a view of the text after the layer's pair or of its own.
-    std::wstring_view name_;
     std::wstring ownName_;
-    // The block the layer shares with its definition; null for a layer of
-    // its own.
-    MapObjectPair* pair_ = nullptr;
 };
 
 // A layer's definition: the faces of the document model's layer
@@ -619,7 +623,6 @@ public:
     ComPtr<ICIMDataConnection> connection;
     ExtrasOf<DefinitionExtras> extras;
 
-    std::wstring_view Name() const noexcept { return name_; }
     ICIMDefinition* Definition() { return static_cast<ICIMDefinition*>(this); }
 
     // ICIMDefinition, ICIMLayerDefinition and the named faces
@@ -675,11 +678,8 @@ private:
     friend MapObjectBase;
     void End();
 
-    // The name: a view of the layer's name after the pair, until the
-    // definition is renamed and goes by a text of its own.
-    std::wstring_view name_;
+    // The definition goes by its layer's name until it is renamed.
     std::wstring ownName_;
-    MapObjectPair* pair_ = nullptr;
 };
 
 // A layer and its definition, which every layer has and which mostly go
