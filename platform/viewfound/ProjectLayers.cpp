@@ -394,7 +394,7 @@ private:
 
 struct MapObjectPair;
 
-// The count and the faces a class of map objects shares: Object is the
+// The count, faces and name a class of map objects shares: Object is the
 // class, which lets go of what it holds in its End; Faces are its faces in
 // the order of Table, the first its identity. Every face counts on the
 // object's one count.
