@@ -185,25 +185,27 @@ private:
     std::atomic<ULONG> refs_{1};
 };
 
-// Every face the map engine's layers and definitions answer.
-#define MAP_OBJECT_FACES(X)                                                                        \
-    X(IDataset) X(ICIMObject) X(IMELayer) X(IGeoDataset) X(IMELayerContainer) X(ICIMDefinition) X(ICIMLayerDefinition) \
-    X(ICIMDisplayTableDefinition) X(ICIMCatalogLayer) X(ICIMFeatureLayer) X(ICIMRasterLayer)           \
+// Every face a map layer answers: those of each layer kind, and a raster
+// layer's band view and its band.
+#define MAP_LAYER_FACES(X)                                                                         \
+    X(IDataset) X(IMELayer) X(IGeoDataset) X(IMELayerContainer) X(ICIMFeatureLayer) X(ICIMRasterLayer) \
     X(IRasterLayerEx) X(IRasterAttributeSource) X(ICIMRasterCatalogLayer) X(ICIMGroupLayer)            \
     X(ICIMGraphicsLayer) X(ICIMVectorTileLayer) X(ICIMInternetTiledLayer) X(ICIMTiledServiceLayer)     \
     X(IMEMapServerLayer) X(ICIMMapServerLayer) X(ICIM3DTilesLayer) X(IMEKMLLayer) X(ICIMKMLLayer)      \
-    X(ICIMKnowledgeGraphLayer) X(IMEUnsupportedLayer) X(ICIMTinLayer) X(ICIMTinLayerDefinition)        \
-    X(ICIMTerrainLayer) X(ICIMTerrainLayerDefinition) X(ICIMLasDatasetLayer) X(ICIMTopologyLayer)      \
+    X(IMEUnsupportedLayer) X(ICIMTinLayer) X(ICIMTinLayerDefinition) X(ICIMTerrainLayer)               \
+    X(ICIMTerrainLayerDefinition) X(ICIMLasDatasetLayer) X(ICIMTopologyLayer)                          \
     X(ICIMTopologyLayerDefinition) X(ICIMBuildingLayer) X(ICIMDiagramLayer) X(ICIMDiagramLayerDefinition) \
-    X(ICIMVoxelLayer) X(ICIMMosaicLayer) X(ICIMTrajectoryLayer) X(ICIMAnnotationLayer)                 \
-    X(ICIMDimensionLayer) X(ICIMOrientedImageryLayer) X(IRasterBandCollection) X(ILayerDataSource)       \
-    X(ICIMSourceKindLayer) X(IMEMemberSelection) X(IMemberQueryDefinition) X(IStandaloneTable)
+    X(IRasterBandCollection) X(IMEMemberSelection) X(IMemberQueryDefinition)
 
-#define MAP_OBJECT_BASE(Face) public Face,
-#define MAP_OBJECT_CAST(Face) {&Face::iid, &MapObject::CastTo<Face>},
+// Every face a layer's definition answers.
+#define MAP_DEFINITION_FACES(X)                                                                    \
+    X(ICIMObject) X(ICIMDefinition) X(ICIMLayerDefinition) X(ICIMDisplayTableDefinition)               \
+    X(ILayerDataSource) X(IStandaloneTable) X(ICIMCatalogLayer) X(ICIMSourceKindLayer)                 \
+    X(ICIMAnnotationLayer) X(ICIMDimensionLayer) X(ICIMOrientedImageryLayer) X(ICIMKnowledgeGraphLayer) \
+    X(ICIMLasDatasetLayer) X(ICIMBuildingLayer) X(ICIMVoxelLayer) X(ICIMMosaicLayer) X(ICIMTrajectoryLayer)
+
+#define MAP_OBJECT_FACE(Face) , Face
 #define MAP_OBJECT_WORDS(Face) WordsOf(Face::iid),
-
-class MapObjectEnd {};
 
 // A face as two 64-bit words, compared in two steps.
 struct FaceWords {
@@ -222,50 +224,60 @@ constexpr std::uint64_t MaskBitOf(const FaceWords& face) noexcept
     return std::uint64_t{1} << (((face.low ^ face.high) * 0x9E3779B97F4A7C15u) >> 58);
 }
 
-// The faces of a map object as words, in the order of its cast table.
-constexpr std::array kFaceWords{MAP_OBJECT_FACES(MAP_OBJECT_WORDS)};
+// The faces of a class of map objects by their place in a small open
+// table: a face starts at the slot its mixed words give and moves on past
+// slots taken by others. The table is a few times larger than the faces,
+// so that a face mostly finds its own slot at the first look.
+template <std::size_t Count>
+class FaceTable {
+public:
+    static constexpr std::uint8_t kNoFace = 0xFF;
+    static constexpr std::size_t kSlots = 256;
+    static_assert(Count <= 64 && Count < kSlots / 2);
 
-// Every face of a map object by its place in a small open table: a face
-// starts at the slot its mixed words give and moves on past slots taken
-// by others. The table is a few times larger than the faces, so that a
-// face mostly finds its own slot at the first look.
-constexpr std::uint8_t kNoFace = 0xFF;
-constexpr std::size_t kFaceSlots = 256;
-static_assert(kFaceWords.size() <= 64 && kFaceWords.size() < kFaceSlots / 2 && kFaceWords.size() < kNoFace - 1);
-constexpr std::size_t FirstSlotOf(const FaceWords& face) noexcept
-{
-    return static_cast<std::size_t>(((face.low ^ face.high) * 0x9E3779B97F4A7C15u) >> 56);
-}
-constexpr auto kFaceSlotTable = [] {
-    std::array<std::uint8_t, kFaceSlots> slots{};
-    slots.fill(kNoFace);
-    for (std::size_t face = 0; face < kFaceWords.size(); ++face) {
-        std::size_t slot = FirstSlotOf(kFaceWords[face]);
-        while (slots[slot] != kNoFace)
-            slot = (slot + 1) % kFaceSlots;
-        slots[slot] = static_cast<std::uint8_t>(face);
+    // The faces in the order of the class's cast table.
+    constexpr explicit FaceTable(const std::array<FaceWords, Count>& faces) : faces_(faces)
+    {
+        slots_.fill(kNoFace);
+        for (std::size_t face = 0; face < Count; ++face) {
+            std::size_t slot = FirstSlotOf(faces_[face]);
+            while (slots_[slot] != kNoFace)
+                slot = (slot + 1) % kSlots;
+            slots_[slot] = static_cast<std::uint8_t>(face);
+        }
     }
-    return slots;
-}();
-// The face's place among the faces of a map object (its slot in the cast
-// table); kNoFace for a face no map object has.
-constexpr std::uint8_t FaceIndexOf(const FaceWords& wanted) noexcept
-{
-    for (std::size_t slot = FirstSlotOf(wanted);; slot = (slot + 1) % kFaceSlots) {
-        const std::uint8_t index = kFaceSlotTable[slot];
-        if (index == kNoFace || kFaceWords[index] == wanted)
-            return index;
+    // The face's place among the class's faces; kNoFace for one it lacks.
+    constexpr std::uint8_t IndexOf(const FaceWords& wanted) const noexcept
+    {
+        for (std::size_t slot = FirstSlotOf(wanted);; slot = (slot + 1) % kSlots) {
+            const std::uint8_t index = slots_[slot];
+            if (index == kNoFace || faces_[index] == wanted)
+                return index;
+        }
     }
-}
 
-// The faces one object answers, a bit for each face of a map object by
-// its place. A layer or definition is asked for one on nearly every step
-// of its classification, mostly for a face it lacks: a mask of one bit
-// per face held, by the face's mixed words, turns most of those away at
-// once, and the others find their place in the table and its bit.
+private:
+    static constexpr std::size_t FirstSlotOf(const FaceWords& face) noexcept
+    {
+        return static_cast<std::size_t>(((face.low ^ face.high) * 0x9E3779B97F4A7C15u) >> 56);
+    }
+
+    std::array<FaceWords, Count> faces_;
+    std::array<std::uint8_t, kSlots> slots_{};
+};
+
+constexpr FaceTable kLayerFaces{std::array{MAP_LAYER_FACES(MAP_OBJECT_WORDS)}};
+constexpr FaceTable kDefinitionFaces{std::array{MAP_DEFINITION_FACES(MAP_OBJECT_WORDS)}};
+
+// The faces one object answers, a bit for each face of its class by its
+// place. A layer or definition is asked for one on nearly every step of
+// its classification, mostly for a face it lacks: a mask of one bit per
+// face held, by the face's mixed words, turns most of those away at once,
+// and the others find their place in the table and its bit.
+template <const auto& Table>
 class FaceSet {
 public:
-    static constexpr std::uint8_t kNoCast = kNoFace;
+    static constexpr std::uint8_t kNoCast = 0xFF;
 
     constexpr FaceSet() = default;
     constexpr FaceSet(std::initializer_list<IID> faces)
@@ -279,14 +291,14 @@ public:
         const FaceWords wanted = WordsOf(face);
         if (!(mask_ & MaskBitOf(wanted)))
             return kNoCast;
-        const std::uint8_t index = FaceIndexOf(wanted);
-        return index != kNoFace && (held_ >> index & 1u) ? index : kNoCast;
+        const std::uint8_t index = Table.IndexOf(wanted);
+        return index != kNoCast && (held_ >> index & 1u) ? index : kNoCast;
     }
-    // A face no map object can hand out is not held.
+    // A face the class cannot hand out is not held.
     constexpr void insert(const IID& face)
     {
         const FaceWords wanted = WordsOf(face);
-        if (const std::uint8_t index = FaceIndexOf(wanted); index != kNoFace) {
+        if (const std::uint8_t index = Table.IndexOf(wanted); index != kNoCast) {
             held_ |= std::uint64_t{1} << index;
             mask_ |= MaskBitOf(wanted);
         }
@@ -296,13 +308,30 @@ private:
     std::uint64_t mask_ = 0;
     std::uint64_t held_ = 0;
 };
+static_assert(FaceSet<kLayerFaces>::kNoCast == decltype(kLayerFaces)::kNoFace);
+
+// Every face of the kind table has its place in its class's faces.
+static_assert([] {
+    for (const LayerKind& kind : kLayerKinds) {
+        for (const IID* face : kind.layerFaces)
+            if (face && kLayerFaces.IndexOf(WordsOf(*face)) == decltype(kLayerFaces)::kNoFace)
+                return false;
+        for (const IID* face : kind.definitionFaces)
+            if (face && kDefinitionFaces.IndexOf(WordsOf(*face)) == decltype(kDefinitionFaces)::kNoFace)
+                return false;
+    }
+    return true;
+}());
+
+using LayerFaceSet = FaceSet<kLayerFaces>;
+using DefinitionFaceSet = FaceSet<kDefinitionFaces>;
 
 // The faces of the layers and definitions of each kind, in the order of
 // kLayerKinds: those every layer or definition answers and those of the
 // kind, worked out once for all reads.
 struct KindFaces {
-    FaceSet layer;
-    FaceSet definition;
+    LayerFaceSet layer;
+    DefinitionFaceSet definition;
 };
 constexpr auto kKindFaces = [] {
     std::array<KindFaces, std::size(kLayerKinds)> sets{};
@@ -319,84 +348,146 @@ constexpr auto kKindFaces = [] {
     return sets;
 }();
 
-// What few map objects hold, made at the first need of it, so that the
-// many plain layers and definitions of a map stay small: a catalog's
-// sublayer paths, a selection and a definition query, child layers, a
-// raster layer's band view and a band view's bands, field descriptions
-// and a data source's kind and table.
-struct MapObjectExtras {
-    std::wstring firstSublayer;
-    std::wstring secondSublayer;
+// What few layers hold, made at the first need of it, so that the many
+// plain layers of a map stay small: a selection and a definition query,
+// child layers, a raster layer's band view and a band view's bands.
+struct LayerExtras {
     std::vector<LONG> selection;
     std::wstring definitionQuery;
     std::vector<ComPtr<IDataset>> children;
     ComPtr<IUnknown> raster;     // a raster layer's band view
     ComPtr<IUnknown> bandSource; // a band view's dataset
     LONG bandCount = 0;
+};
+
+// What few definitions hold: a catalog's sublayer paths, field
+// descriptions, and a data source's kind and table.
+struct DefinitionExtras {
+    std::wstring firstSublayer;
+    std::wstring secondSublayer;
     ComPtr<IArray> descriptions;
     LONG sourceKind = 0;
     ComPtr<IUnknown> sourceTable;
 };
 
-// A layer of a map, its definition, or a raster's band view: one object
-// that answers the faces it was given.
-class MapObject final : MAP_OBJECT_FACES(MAP_OBJECT_BASE) public MapObjectEnd {
+// The extras of a map object, made when first asked for; a shared empty
+// set stands for those not made.
+template <class Extras>
+class ExtrasOf {
 public:
-    FaceSet faces;
-    std::wstring browseName;
-    // The path of the layer among its parents; empty for a top-level
-    // layer, whose path is its name.
-    std::wstring layerPath;
-    LONG layerId = 0;
-    ComPtr<IUnknown> definition;
-    ComPtr<ICIMDataConnection> connection;
-    ComPtr<IUnknown> featureClass;
-    ComPtr<IGeoDataset> geo; // the feature class or dataset as a geographic dataset
-
-    // The object's extras, made when first asked for.
-    MapObjectExtras& More()
+    Extras& More()
     {
         if (!extras_)
-            extras_ = std::make_unique<MapObjectExtras>();
+            extras_ = std::make_unique<Extras>();
         return *extras_;
     }
-    // The object's extras, or none.
-    const MapObjectExtras& Extras() const noexcept
+    const Extras& Get() const noexcept
     {
-        static const MapObjectExtras none;
+        static const Extras none;
         return extras_ ? *extras_ : none;
     }
+    void reset() noexcept { extras_.reset(); }
 
-    static ComPtr<MapObject> New() { return ComPtr<MapObject>::attach(new MapObject); }
-    // A layer of the name (UTF-8) and its definition, made in one block;
-    // the definition goes by the layer's name until either is renamed, so
-    // that the two keep one copy of it.
-    static void NewPair(std::string_view name, ComPtr<MapObject>& layer, ComPtr<MapObject>& definition);
-    std::wstring_view Name() const noexcept;
-    void SetName(std::wstring_view text)
-    {
-        ownName_.assign(text);
-        name_ = ownName_;
-    }
-    template <class Face>
-    static IUnknown* CastTo(MapObject* self)
-    {
-        return static_cast<Face*>(self);
-    }
-    IUnknown* Identity() { return static_cast<IDataset*>(this); }
+private:
+    std::unique_ptr<Extras> extras_;
+};
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+struct MapObjectPair;
+
+// The count, faces and name a class of map objects shares: Object is the
+// class, which lets go of what it holds in its End; Faces are its faces in
+// the order of Table, the first its identity. Every face counts on the
+// object's one count.
+template <class Object, const auto& Table, class... Faces>
+class MapObjectBase : public Faces... {
+public:
+    FaceSet<Table> faces;
+
+    std::wstring_view Name() const noexcept { return name_; }
+
+    // A query the object turns away returns without touching more than the
+    // face and its set; handing a face out is apart, so that the turning
+    // away needs no frame of its own.
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        RETURN_IF_NULL_OUT(ppv);
+        *ppv = nullptr;
+        const std::uint8_t slot = riid == IUnknown::iid ? kIdentitySlot : faces.CastOf(riid);
+        if (slot == FaceSet<Table>::kNoCast)
+            return E_NOINTERFACE;
+        return Hand(slot, ppv);
+    }
     ULONG AddRef() override { return ++refs_; }
     ULONG Release() override
     {
         const ULONG left = --refs_;
         if (left == 0)
-            End();
+            static_cast<Object*>(this)->End();
         return left;
     }
 
-    // IDataset (3 name, 4 full name, 5 browse name), ICIMDefinition and the
-    // named faces
+protected:
+    // The base's members need no teardown, so that its destructor stays
+    // trivial: one that did work would have the compiler set every face's
+    // table again at each object's end.
+    MapObjectBase() = default;
+    ~MapObjectBase() = default;
+
+    // The name: a view of the text after the object's pair, or of a text
+    // of the object's own.
+    std::wstring_view name_;
+    // The block the object shares with the other of its pair; null for an
+    // object of its own.
+    MapObjectPair* pair_ = nullptr;
+
+private:
+    static constexpr std::uint8_t kIdentitySlot = FaceSet<Table>::kNoCast - 1;
+    template <class Face>
+    static IUnknown* CastTo(MapObjectBase* self)
+    {
+        return static_cast<Face*>(self);
+    }
+    // The casts that hand out the faces, in the order of the table.
+    static constexpr std::array<IUnknown* (*)(MapObjectBase*), sizeof...(Faces)> kCasts{&CastTo<Faces>...};
+    static_assert(sizeof...(Faces) < kIdentitySlot);
+
+    [[gnu::noinline]] HRESULT Hand(std::uint8_t slot, void** ppv)
+    {
+        *ppv = slot == kIdentitySlot ? kCasts[0](this) : kCasts[slot](this);
+        ++refs_;
+        return S_OK;
+    }
+
+    std::atomic<ULONG> refs_{1};
+};
+
+class MapDefinition;
+
+// A layer of a map, or a raster's band view or band: one object that
+// answers the faces it was given.
+class MapLayer final : public MapObjectBase<MapLayer, kLayerFaces MAP_LAYER_FACES(MAP_OBJECT_FACE)> {
+public:
+    std::wstring browseName;
+    // The path of the layer among its parents; empty for a top-level
+    // layer, whose path is its name.
+    std::wstring layerPath;
+    LONG layerId = 0;
+    ComPtr<MapDefinition> definition;
+    ComPtr<ICIMDataConnection> connection;
+    ComPtr<IUnknown> featureClass;
+    ComPtr<IGeoDataset> geo; // the feature class or dataset as a geographic dataset
+    ExtrasOf<LayerExtras> extras;
+
+    // A layer of its own, outside any pair.
+    static ComPtr<MapLayer> New() { return ComPtr<MapLayer>::attach(new MapLayer); }
+    void SetName(std::wstring_view text)
+    {
+        ownName_.assign(text);
+        name_ = ownName_;
+    }
+    IUnknown* Identity() { return static_cast<IDataset*>(this); }
+
+    // IDataset (3 name, 4 full name, 5 browse name) and the named faces
     HRESULT get_Name(BSTR* text) override { return FieldDescription::Copy(Name(), text); }
     HRESULT get_FullName(IName** fullName) override
     {
@@ -426,14 +517,9 @@ public:
     }
     HRESULT Delete() override { return E_NOTIMPL; }
     HRESULT Rename(BSTR) override { return E_NOTIMPL; }
-    HRESULT put_Name(BSTR text) override;
 
     // IMELayer
-    HRESULT get_Definition(ICIMDefinition** held) override
-    {
-        CLEAR_OUT_OR_RETURN(held);
-        return definition ? definition->QueryInterface(ICIMDefinition::iid, reinterpret_cast<void**>(held)) : S_FALSE;
-    }
+    HRESULT get_Definition(ICIMDefinition** held) override;
     HRESULT get_LayerPath(BSTR* path) override { return FieldDescription::Copy(LayerPath(), path); }
     std::wstring_view LayerPath() const noexcept { return layerPath.empty() ? name_ : std::wstring_view(layerPath); }
     HRESULT get_LayerID(LONG* id) override
@@ -458,13 +544,13 @@ public:
     HRESULT get_LayerCount(LONG* count) override
     {
         RETURN_IF_NULL_OUT(count);
-        *count = static_cast<LONG>(Extras().children.size());
+        *count = static_cast<LONG>(extras.Get().children.size());
         return S_OK;
     }
     HRESULT get_Layer(LONG index, IUnknown** layer) override
     {
         CLEAR_OUT_OR_RETURN(layer);
-        const std::vector<ComPtr<IDataset>>& children = Extras().children;
+        const std::vector<ComPtr<IDataset>>& children = extras.Get().children;
         RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= children.size());
         IUnknown* child = children[static_cast<std::size_t>(index)].get();
         child->AddRef();
@@ -472,14 +558,9 @@ public:
         return S_OK;
     }
 
-    // ICIMLayerDefinition and the connection faces
-    HRESULT get_DataConnection(ICIMDataConnection** held) override { return connection.copy_to(held); }
-    HRESULT putref_DataConnection(ICIMDataConnection* held) override
-    {
-        connection = ComPtr<ICIMDataConnection>(held);
-        return S_OK;
-    }
-    HRESULT get_DataConnection(IUnknown** held) override
+    // The connection faces of the layer kinds
+    HRESULT get_DataConnection(IUnknown** held) override { return HandConnection(connection, held); }
+    static HRESULT HandConnection(const ComPtr<ICIMDataConnection>& connection, IUnknown** held)
     {
         CLEAR_OUT_OR_RETURN(held);
         if (connection)
@@ -487,54 +568,25 @@ public:
         return S_OK;
     }
 
-    // ICIMDisplayTableDefinition
-    HRESULT get_FieldDescriptions(IArray** held) override { return Extras().descriptions.copy_to(held); }
-    HRESULT putref_FieldDescriptions(IArray* held) override
-    {
-        More().descriptions = ComPtr<IArray>(held);
-        return S_OK;
-    }
-
-    // ICIMCatalogLayer
-    HRESULT get_FirstSublayerPath(BSTR* path) override { return FieldDescription::Copy(Extras().firstSublayer, path); }
-    HRESULT get_SecondSublayerPath(BSTR* path) override
-    {
-        return FieldDescription::Copy(Extras().secondSublayer, path);
-    }
-
     // ICIMFeatureLayer
     HRESULT get_FeatureClass(IUnknown** held) override { return featureClass.copy_to(held); }
 
-    // IStandaloneTable of a definition with a source kind
-    HRESULT get_Table(ITable** table) override
-    {
-        CLEAR_OUT_OR_RETURN(table);
-        const ComPtr<IUnknown>& sourceTable = Extras().sourceTable;
-        return sourceTable ? sourceTable->QueryInterface(ITable::iid, reinterpret_cast<void**>(table)) : S_FALSE;
-    }
-    HRESULT get_SourceKind(LONG* kind) override
-    {
-        RETURN_IF_NULL_OUT(kind);
-        *kind = Extras().sourceKind;
-        return S_OK;
-    }
-
     // ICIMRasterLayer, IRasterLayerEx
-    HRESULT get_Raster(IUnknown** held) override { return Extras().raster.copy_to(held); }
+    HRESULT get_Raster(IUnknown** held) override { return extras.Get().raster.copy_to(held); }
     HRESULT get_FieldName(BSTR* text) override { return FieldDescription::Copy(L"Value", text); }
 
     // IRasterBandCollection of a band view
     HRESULT get_Count(LONG* count) override
     {
         RETURN_IF_NULL_OUT(count);
-        *count = Extras().bandCount;
+        *count = extras.Get().bandCount;
         return S_OK;
     }
     HRESULT Item(LONG index, IUnknown** dataset) override
     {
         CLEAR_OUT_OR_RETURN(dataset);
-        RETURN_HR_IF(E_INVALIDARG, index < 0 || index >= Extras().bandCount);
-        return Extras().bandSource.copy_to(dataset);
+        RETURN_HR_IF(E_INVALIDARG, index < 0 || index >= extras.Get().bandCount);
+        return extras.Get().bandSource.copy_to(dataset);
     }
 
     // ICIMTerrainLayer: GDAL reads no terrains, so a terrain layer draws none.
@@ -545,160 +597,191 @@ public:
     }
 
     // IMEMemberSelection: the identifiers the project selects.
-    HRESULT get_Selection(IFIDSet** set) override { return storefound::NewFIDSet(Extras().selection, set); }
+    HRESULT get_Selection(IFIDSet** set) override { return storefound::NewFIDSet(extras.Get().selection, set); }
     // IMemberQueryDefinition
     HRESULT get_WhereClause(BSTR* clause) override
     {
-        return FieldDescription::Copy(Extras().definitionQuery, clause);
+        return FieldDescription::Copy(extras.Get().definitionQuery, clause);
     }
 
 private:
-    MapObject() = default;
-    ~MapObject() = default;
+    MapLayer() = default;
+    ~MapLayer() = default;
 
     friend struct MapObjectPair;
+    friend MapObjectBase;
     void End();
-    // Hands out the face of the cast slot, or the identity face.
-    static constexpr std::uint8_t kIdentitySlot = FaceSet::kNoCast - 1;
-    [[gnu::noinline]] HRESULT Hand(std::uint8_t slot, void** ppv);
 
-    // The name: a view of the text after the object's pair or of its own.
-    std::wstring_view name_;
     std::wstring ownName_;
-    std::unique_ptr<MapObjectExtras> extras_;
-    std::atomic<ULONG> refs_{1};
-    // The block the object shares with its layer or definition; null for
-    // an object of its own.
-    struct MapObjectPair* pair_ = nullptr;
-    // A definition of a pair that goes by its layer's name.
-    bool layersName_ = false;
+};
+
+// A layer's definition: the faces of the document model's layer
+// definitions and the few members they hand out. It lives in its layer's
+// pair only.
+class MapDefinition final : public MapObjectBase<MapDefinition, kDefinitionFaces MAP_DEFINITION_FACES(MAP_OBJECT_FACE)> {
+public:
+    ComPtr<ICIMDataConnection> connection;
+    ExtrasOf<DefinitionExtras> extras;
+
+    ICIMDefinition* Definition() { return static_cast<ICIMDefinition*>(this); }
+
+    // ICIMDefinition, ICIMLayerDefinition and the named faces
+    HRESULT get_Name(BSTR* text) override { return FieldDescription::Copy(Name(), text); }
+    HRESULT put_Name(BSTR text) override;
+
+    // ICIMLayerDefinition and the connection faces
+    HRESULT get_DataConnection(ICIMDataConnection** held) override { return connection.copy_to(held); }
+    HRESULT putref_DataConnection(ICIMDataConnection* held) override
+    {
+        connection = ComPtr<ICIMDataConnection>(held);
+        return S_OK;
+    }
+    HRESULT get_DataConnection(IUnknown** held) override { return MapLayer::HandConnection(connection, held); }
+
+    // ICIMDisplayTableDefinition
+    HRESULT get_FieldDescriptions(IArray** held) override { return extras.Get().descriptions.copy_to(held); }
+    HRESULT putref_FieldDescriptions(IArray* held) override
+    {
+        extras.More().descriptions = ComPtr<IArray>(held);
+        return S_OK;
+    }
+
+    // ICIMCatalogLayer
+    HRESULT get_FirstSublayerPath(BSTR* path) override
+    {
+        return FieldDescription::Copy(extras.Get().firstSublayer, path);
+    }
+    HRESULT get_SecondSublayerPath(BSTR* path) override
+    {
+        return FieldDescription::Copy(extras.Get().secondSublayer, path);
+    }
+
+    // IStandaloneTable of a definition with a source kind
+    HRESULT get_Table(ITable** table) override
+    {
+        CLEAR_OUT_OR_RETURN(table);
+        const ComPtr<IUnknown>& sourceTable = extras.Get().sourceTable;
+        return sourceTable ? sourceTable->QueryInterface(ITable::iid, reinterpret_cast<void**>(table)) : S_FALSE;
+    }
+    HRESULT get_SourceKind(LONG* kind) override
+    {
+        RETURN_IF_NULL_OUT(kind);
+        *kind = extras.Get().sourceKind;
+        return S_OK;
+    }
+
+private:
+    MapDefinition() = default;
+    ~MapDefinition() = default;
+
+    friend struct MapObjectPair;
+    friend MapObjectBase;
+    void End();
+
+    // The definition goes by its layer's name until it is renamed.
+    std::wstring ownName_;
 };
 
 // A layer and its definition, which every layer has and which mostly go
 // together, in one allocation with the text of the layer's name: each keeps
 // its own count and lets go of what it holds when its count ends, and the
-// allocation goes with the last of the two.
+// allocation goes with the last of the two, so that the name's text after
+// it stays for either. The layer holds its definition's first reference.
 struct MapObjectPair {
-    MapObject layer;
-    MapObject definition;
+    MapLayer layer;
+    MapDefinition definition;
     std::atomic<int> alive{2};
 
-    // A new pair whose layer's name is the UTF-8 text decoded into the room
-    // after the pair: a byte decodes to at most one wide unit.
-    static MapObjectPair* New(std::string_view name);
-    static void Free(MapObjectPair* pair);
+    // A new layer of the name (UTF-8) with its definition; the name is
+    // decoded into the room after the pair: a byte decodes to at most one
+    // wide unit.
+    static ComPtr<MapLayer> New(std::string_view name);
+    // Lets go of the allocation after the last of the two ended.
+    static void Ended(MapObjectPair* pair);
 };
 static_assert(alignof(MapObjectPair) >= alignof(wchar_t));
 
-MapObjectPair* MapObjectPair::New(std::string_view name)
+ComPtr<MapLayer> MapObjectPair::New(std::string_view name)
 {
     void* storage = ::operator new(sizeof(MapObjectPair) + name.size() * sizeof(wchar_t));
     // Every member starts at its own initial value, so the storage is not
     // cleared first.
     auto* pair = new (storage) MapObjectPair;
     auto* text = reinterpret_cast<wchar_t*>(pair + 1);
-    pair->layer.name_ = std::wstring_view(text, WideFromUtf8(name, text));
-    return pair;
+    const std::wstring_view decoded(text, WideFromUtf8(name, text));
+    pair->layer.name_ = decoded;
+    pair->definition.name_ = decoded;
+    pair->layer.pair_ = pair;
+    pair->definition.pair_ = pair;
+    pair->layer.definition = ComPtr<MapDefinition>::attach(&pair->definition);
+    return ComPtr<MapLayer>::attach(&pair->layer);
 }
 
-void MapObjectPair::Free(MapObjectPair* pair)
+void MapObjectPair::Ended(MapObjectPair* pair)
 {
+    if (--pair->alive != 0)
+        return;
     pair->~MapObjectPair();
     ::operator delete(pair);
 }
 
-void MapObject::NewPair(std::string_view name, ComPtr<MapObject>& layer, ComPtr<MapObject>& definition)
-{
-    MapObjectPair* pair = MapObjectPair::New(name);
-    pair->layer.pair_ = pair;
-    pair->definition.pair_ = pair;
-    pair->definition.layersName_ = true;
-    layer = ComPtr<MapObject>::attach(&pair->layer);
-    definition = ComPtr<MapObject>::attach(&pair->definition);
-}
-
-std::wstring_view MapObject::Name() const noexcept
-{
-    return layersName_ ? pair_->layer.name_ : name_;
-}
-
-HRESULT MapObject::put_Name(BSTR text)
-{
-    return kavo::Boundary([&]() -> HRESULT {
-        // A definition that goes by this layer's name keeps it as it was.
-        if (pair_ && this == &pair_->layer && pair_->definition.layersName_) {
-            pair_->definition.SetName(name_);
-            pair_->definition.layersName_ = false;
-        }
-        layersName_ = false;
-        SetName(std::wstring_view(text ? text : L"", SysStringLen(text)));
-        return S_OK;
-    });
-}
-
-void MapObject::End()
+// What an object holds goes when its count ends, as it would with an object
+// of its own; the layer's definition may end here too, before the pair
+// does. The name stays for the pair's other object.
+void MapLayer::End()
 {
     if (!pair_) {
         delete this;
         return;
     }
-    // What the object holds goes now, as it would with an object of its
-    // own; the layer's definition may end here too, before the block does.
-    // The name stays for a definition that goes by it.
     definition.reset();
     connection.reset();
     featureClass.reset();
     geo.reset();
-    extras_.reset();
-    MapObjectPair* pair = pair_;
-    if (--pair->alive == 0)
-        MapObjectPair::Free(pair);
+    extras.reset();
+    MapObjectPair::Ended(pair_);
 }
 
-// Every face of a map object with the cast that hands it out.
-struct FaceCast {
-    const IID* face;
-    IUnknown* (*cast)(MapObject*);
-};
-constexpr FaceCast kFaceCasts[] = {MAP_OBJECT_FACES(MAP_OBJECT_CAST)};
-static_assert(std::size(kFaceCasts) == kFaceWords.size());
-
-// A query the object turns away returns without touching more than the
-// face and its set; handing a face out is apart, so that the turning away
-// needs no frame of its own.
-HRESULT MapObject::QueryInterface(REFIID riid, void** ppv)
+void MapDefinition::End()
 {
-    RETURN_IF_NULL_OUT(ppv);
-    *ppv = nullptr;
-    const std::uint8_t slot = riid == IUnknown::iid ? kIdentitySlot : faces.CastOf(riid);
-    if (slot == FaceSet::kNoCast)
-        return E_NOINTERFACE;
-    return Hand(slot, ppv);
+    connection.reset();
+    extras.reset();
+    MapObjectPair::Ended(pair_);
 }
 
-HRESULT MapObject::Hand(std::uint8_t slot, void** ppv)
+HRESULT MapLayer::get_Definition(ICIMDefinition** held)
 {
-    IUnknown* face = slot == kIdentitySlot ? Identity() : kFaceCasts[slot].cast(this);
-    // Every face counts on the object's one count.
-    ++refs_;
-    *ppv = face;
+    CLEAR_OUT_OR_RETURN(held);
+    if (!definition)
+        return S_FALSE;
+    definition->AddRef();
+    *held = definition->Definition();
     return S_OK;
+}
+
+HRESULT MapDefinition::put_Name(BSTR text)
+{
+    return kavo::Boundary([&]() -> HRESULT {
+        ownName_.assign(text ? text : L"", SysStringLen(text));
+        name_ = ownName_;
+        return S_OK;
+    });
 }
 
 // A raster opened for a raster layer: the band view hands out a dataset of
 // the raster named by its path.
-ComPtr<MapObject> BandView(const std::wstring& path)
+ComPtr<MapLayer> BandView(const std::wstring& path)
 {
     ComPtr<IRaster> raster;
     if (FAILED(gridfound::OpenRaster(path, raster.put())) || !raster)
         return nullptr;
-    auto band = MapObject::New();
+    auto band = MapLayer::New();
     band->faces = {IDataset::iid, IGeoDataset::iid};
     band->SetName(path);
     band->browseName = std::filesystem::path(path).filename().wstring();
-    auto view = MapObject::New();
+    auto view = MapLayer::New();
     view->faces = {IRasterBandCollection::iid};
-    MapObjectExtras& bands = view->More();
+    LayerExtras& bands = view->extras.More();
     raster->get_BandCount(&bands.bandCount);
     bands.bandSource = ComPtr<IUnknown>(band->Identity());
     view->geo = QueryAs<IGeoDataset>(bands.bandSource.get());
@@ -820,7 +903,7 @@ public:
             return list.IsNull() || list.IsArray() ? S_OK : E_INVALIDARG;
         layers.reserve(layers.size() + list.size);
         for (const ProjectNode& entry : list.Items()) {
-            ComPtr<MapObject> layer;
+            ComPtr<MapLayer> layer;
             RETURN_IF_FAILED(Layer(entry, parentPath, depth, layer));
             layers.push_back(ComPtr<IDataset>::attach(layer.detach()));
         }
@@ -838,7 +921,7 @@ private:
         return found && found->IsFlag() ? found->flag : fallback;
     }
 
-    HRESULT Layer(const ProjectNode& value, const std::wstring& parentPath, int depth, ComPtr<MapObject>& layer)
+    HRESULT Layer(const ProjectNode& value, const std::wstring& parentPath, int depth, ComPtr<MapLayer>& layer)
     {
         RETURN_HR_IF(E_INVALIDARG, !value.IsObject());
         const EntryMembers entry(value);
@@ -850,8 +933,8 @@ private:
         RETURN_HR_IF(E_INVALIDARG, word && !word->IsString());
         const LayerKind* kind = word ? FindKindOfText(Utf8(word)) : FindKind(group ? L"Group" : L"Feature");
         RETURN_HR_IF_NULL(E_INVALIDARG, kind);
-        ComPtr<MapObject> definition;
-        MapObject::NewPair(Utf8(entry[Member::Name]), layer, definition);
+        layer = MapObjectPair::New(Utf8(entry[Member::Name]));
+        MapDefinition& definition = *layer->definition;
         RETURN_HR_IF(E_INVALIDARG, layer->Name().empty() || layer->Name().find(L'\0') != std::wstring_view::npos);
         if (const ProjectNode* display = entry[Member::DisplayName])
             layer->browseName = Text(display);
@@ -862,32 +945,32 @@ private:
         const KindFaces& faces = kKindFaces[static_cast<std::size_t>(kind - kLayerKinds)];
         layer->faces = faces.layer;
 
-        definition->faces = faces.definition;
-        RETURN_IF_FAILED(Fields(entry, *definition));
+        definition.faces = faces.definition;
+        RETURN_IF_FAILED(Fields(entry, definition));
         if (const ProjectNode* sublayers = entry[Member::Sublayers]; sublayers && sublayers->IsArray()) {
             const std::span<const ProjectNode> paths = sublayers->Items();
             if (!paths.empty() && paths[0].IsString())
-                definition->More().firstSublayer = WideFromUtf8(paths[0].Text());
+                definition.extras.More().firstSublayer = WideFromUtf8(paths[0].Text());
             if (paths.size() > 1 && paths[1].IsString())
-                definition->More().secondSublayer = WideFromUtf8(paths[1].Text());
+                definition.extras.More().secondSublayer = WideFromUtf8(paths[1].Text());
         }
         RETURN_IF_FAILED(Selection(entry, *layer));
-        OpenData(Utf8(entry[Member::Data]), *kind, *layer, *definition);
-        layer->connection = definition->connection;
+        OpenData(Utf8(entry[Member::Data]), *kind, *layer, definition);
+        layer->connection = definition.connection;
         // A definition whose entry tells the kind of its data source holds
         // that source's table.
         if (const ProjectNode* source = entry[Member::SourceKind]) {
             RETURN_HR_IF(E_INVALIDARG, !source->IsWhole());
-            definition->More().sourceKind = static_cast<LONG>(source->whole);
-            definition->More().sourceTable = layer->featureClass;
-            definition->faces.insert(IStandaloneTable::iid);
+            DefinitionExtras& extras = definition.extras.More();
+            extras.sourceKind = static_cast<LONG>(source->whole);
+            extras.sourceTable = layer->featureClass;
+            definition.faces.insert(IStandaloneTable::iid);
         }
-        layer->definition = ComPtr<IUnknown>(definition->Identity());
 
         if (const ProjectNode* children = entry[Member::Layers]) {
             // Only a group member holds child layers, as the document model reads it.
             RETURN_HR_IF(E_INVALIDARG, !group && children->IsArray() && children->size != 0);
-            RETURN_IF_FAILED(Layers(*children, std::wstring(layer->LayerPath()), depth + 1, layer->More().children));
+            RETURN_IF_FAILED(Layers(*children, std::wstring(layer->LayerPath()), depth + 1, layer->extras.More().children));
             if (children->IsArray())
                 layer->faces.insert(IMELayerContainer::iid);
         }
@@ -911,37 +994,37 @@ private:
     // The layer's selected identifiers ("selection", 32-bit integers) and
     // its definition query ("definitionQuery"), each making the layer
     // answer its face.
-    static HRESULT Selection(const EntryMembers& entry, MapObject& layer)
+    static HRESULT Selection(const EntryMembers& entry, MapLayer& layer)
     {
         if (const ProjectNode* ids = entry[Member::Selection]) {
             RETURN_HR_IF(E_INVALIDARG, !ids->IsArray());
             for (const ProjectNode& id : ids->Items()) {
                 RETURN_HR_IF(E_INVALIDARG, !id.IsWhole() || id.whole < INT32_MIN || id.whole > INT32_MAX);
-                layer.More().selection.push_back(static_cast<LONG>(id.whole));
+                layer.extras.More().selection.push_back(static_cast<LONG>(id.whole));
             }
             layer.faces.insert(IMEMemberSelection::iid);
         }
         if (const ProjectNode* query = entry[Member::DefinitionQuery]) {
             RETURN_HR_IF(E_INVALIDARG, !query->IsString());
-            layer.More().definitionQuery = Text(query);
+            layer.extras.More().definitionQuery = Text(query);
             layer.faces.insert(IMemberQueryDefinition::iid);
         }
         return S_OK;
     }
 
-    static HRESULT Fields(const EntryMembers& entry, MapObject& definition)
+    static HRESULT Fields(const EntryMembers& entry, MapDefinition& definition)
     {
         const ProjectNode* fields = entry[Member::Fields];
         if (!fields || !fields->IsArray())
             return S_OK;
         RETURN_IF_FAILED(CoCreateInstance(CLSID_ArrayObject, nullptr, CLSCTX_INPROC_SERVER, IArray::iid,
-                                          definition.More().descriptions.put_void()));
+                                          definition.extras.More().descriptions.put_void()));
         for (const ProjectNode& description : fields->Items()) {
             RETURN_HR_IF(E_INVALIDARG, !description.IsObject());
             auto made = ComPtr<ICIMFieldDescription>::attach(new FieldDescription(
                 Text(description, "name"), Text(description, "alias"), Flag(description, "visible", true),
                 Flag(description, "ratio", false)));
-            RETURN_IF_FAILED(definition.More().descriptions->Add(made.get()));
+            RETURN_IF_FAILED(definition.extras.More().descriptions->Add(made.get()));
         }
         definition.faces.insert(ICIMDisplayTableDefinition::iid);
         definition.faces.insert(ILayerDataSource::iid);
@@ -950,7 +1033,7 @@ private:
 
     // The layer's data connection, and the feature class or raster it
     // opens; a path outside the project's folder names no data.
-    void OpenData(std::string_view relative, const LayerKind& kind, MapObject& layer, MapObject& definition)
+    void OpenData(std::string_view relative, const LayerKind& kind, MapLayer& layer, MapDefinition& definition)
     {
         if (relative.empty())
             return;
@@ -977,7 +1060,7 @@ private:
             definition.connection.reset();
         if (kind.opens == Opens::Raster) {
             if (auto view = BandView(full))
-                layer.More().raster = ComPtr<IUnknown>(view->Identity());
+                layer.extras.More().raster = ComPtr<IUnknown>(view->Identity());
             return;
         }
         if (kind.opens != Opens::FeatureClass || !splits)
@@ -1027,8 +1110,14 @@ private:
     };
     DataPlace& Place(std::string_view text)
     {
-        if (const auto known = places_.find(text); known != places_.end())
+        // Layers over one data mostly follow each other: the last place
+        // found is looked at first.
+        if (last_ && last_->first == text)
+            return last_->second;
+        if (const auto known = places_.find(text); known != places_.end()) {
+            last_ = &*known;
             return known->second;
+        }
         const std::wstring relative = WideFromUtf8(text);
         DataPlace place;
         place.inside = IsInsideFolder(relative);
@@ -1040,7 +1129,8 @@ private:
             place.datasetName = place.splits ? place.split.dataset
                                              : std::filesystem::path(place.full).filename().wstring();
         }
-        return places_.emplace(std::string(text), std::move(place)).first->second;
+        last_ = &*places_.emplace(std::string(text), std::move(place)).first;
+        return last_->second;
     }
 
     ComPtr<IFeatureWorkspace> Workspace(const DataSplit& split)
@@ -1065,6 +1155,8 @@ private:
     std::map<std::wstring, ComPtr<IUnknown>> featureClasses_;
     // By the data path's text as the project holds it.
     std::map<std::string, DataPlace, std::less<>> places_;
+    // The place found last; the map's entries stay where they are.
+    std::pair<const std::string, DataPlace>* last_ = nullptr;
 };
 
 HRESULT ReadProjectText(std::wstring_view projectPath, std::wstring& text)

@@ -2,9 +2,13 @@
 // (repeated keys, escaped strings, numbers of every kind), the texts it
 // refuses, and layers and definitions that end apart.
 #include "docmodel/CIMDefinitions.h"
+#include "docmodel/CIMLayerDefinition.h"
+#include "docmodel/DataConnection.h"
 #include "geometry/IGeoDataset.h"
 #include "oxbase/BString.h"
 #include "storefound/ITable.h"
+#include "oxbase/ArrayObject.h"
+#include "viewfound/LayerKindFaces.h"
 #include "viewfound/MapEngine.h"
 #include "viewfound/ProjectLayers.h"
 
@@ -263,6 +267,63 @@ TEST(ProjectLayersTextTest, ADefinitionIsRenamedApartFromItsLayer)
         BString name;
         ASSERT_EQ(S_OK, definition->get_Name(name.put()));
         EXPECT_EQ(expected, name.view());
+    }
+}
+
+// A definition that outlives its layer keeps what it holds of its own
+// (sublayer paths, field descriptions), hands out one identity from each
+// of its faces, and answers none of its layer's.
+TEST(ProjectLayersTextTest, ADefinitionKeepsItsOwnPartsAfterItsLayerEnds)
+{
+    std::vector<ComPtr<IDataset>> layers;
+    ASSERT_EQ(S_OK, viewfound::MapLayersFromText(
+                        MapOf(LR"({"name": "Stops", "layerKind": "Catalog", "sublayers": ["a\\b", "c"],)"
+                              LR"( "fields": [{"name": "F", "alias": "Eff"}]})"),
+                        L"", L"", layers));
+    ComPtr<ICIMDefinition> definition;
+    ASSERT_EQ(S_OK, QueryAs<IMELayer>(layers.front().get())->get_Definition(definition.put()));
+    layers.clear();
+
+    auto catalog = QueryAs<ICIMCatalogLayer>(definition.get());
+    ASSERT_TRUE(catalog);
+    BString first;
+    BString second;
+    ASSERT_EQ(S_OK, catalog->get_FirstSublayerPath(first.put()));
+    ASSERT_EQ(S_OK, catalog->get_SecondSublayerPath(second.put()));
+    EXPECT_EQ(L"a\\b", first.view());
+    EXPECT_EQ(L"c", second.view());
+    ComPtr<IArray> descriptions;
+    ASSERT_EQ(S_OK, QueryAs<ICIMDisplayTableDefinition>(definition.get())->get_FieldDescriptions(descriptions.put()));
+    LONG count = 0;
+    ASSERT_EQ(S_OK, descriptions->get_Count(&count));
+    EXPECT_EQ(1, count);
+
+    const auto identity = QueryAs<IUnknown>(definition.get());
+    EXPECT_EQ(identity.get(), QueryAs<IUnknown>(catalog.get()).get());
+    EXPECT_EQ(identity.get(), QueryAs<IUnknown>(QueryAs<ICIMLayerDefinition>(definition.get()).get()).get());
+    EXPECT_FALSE(QueryAs<IDataset>(definition.get()));
+    EXPECT_FALSE(QueryAs<IMELayer>(definition.get()));
+    EXPECT_FALSE(QueryAs<ICIMFeatureLayer>(definition.get()));
+}
+
+// Layers over data paths that alternate each find their own data.
+TEST(ProjectLayersTextTest, LayersOverAlternatingPathsNameTheirOwnData)
+{
+    std::vector<ComPtr<IDataset>> layers;
+    ASSERT_EQ(S_OK, viewfound::MapLayersFromText(MapOf(LR"({"name": "A1", "data": "a.gpkg/a"},)"
+                                                       LR"( {"name": "B", "data": "b.gpkg/b"},)"
+                                                       LR"( {"name": "A2", "data": "a.gpkg/a"})"),
+                                                 L"base", L"", layers));
+    ASSERT_EQ(3u, layers.size());
+    for (const auto& [index, expected] : {std::pair{0, L"a"}, {1, L"b"}, {2, L"a"}}) {
+        ComPtr<ICIMDefinition> definition;
+        ASSERT_EQ(S_OK, QueryAs<IMELayer>(layers[index].get())->get_Definition(definition.put()));
+        ComPtr<ICIMDataConnection> connection;
+        ASSERT_EQ(S_OK, QueryAs<ICIMLayerDefinition>(definition.get())->get_DataConnection(connection.put()));
+        ASSERT_TRUE(connection);
+        BString dataset;
+        ASSERT_EQ(S_OK, connection->get_Dataset(dataset.put()));
+        EXPECT_EQ(expected, dataset.view()) << index;
     }
 }
 
