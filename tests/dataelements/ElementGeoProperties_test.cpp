@@ -79,8 +79,9 @@ Box BoxOf(IEnvelope* extent)
 {
     Box box{};
     EXPECT_TRUE(extent);
-    if (extent)
+    if (extent) {
         EXPECT_EQ(S_OK, extent->QueryCoords(&box[0], &box[1], &box[2], &box[3]));
+    }
     return box;
 }
 
@@ -134,8 +135,9 @@ TEST(ElementGeoProperties, AnswerAsTheClassWithOneOwnSpatialReferenceWhicheverIs
         // at every ask.
         const auto asked = ExtentOf(element.get());
         EXPECT_EQ(BoxOf(classExtent.get()), BoxOf(asked.get()));
-        if (extent)
+        if (extent) {
             EXPECT_EQ(extent.get(), asked.get());
+        }
         ComPtr<ISpatialReference> ofExtent;
         ASSERT_EQ(S_OK, asked->get_SpatialReference(ofExtent.put()));
         EXPECT_EQ(reference.get(), ofExtent.get());
