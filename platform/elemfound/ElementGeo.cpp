@@ -9,6 +9,8 @@ namespace platform::elemfound {
 
 ElementGeo& ElementGeo::operator=(const ElementGeo& other)
 {
+    if (this == &other)
+        return *this;
     spatialReference_ = other.spatialReference_;
     extent_ = other.extent_;
     definition_ = other.definition_;
