@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 
 using kavo::testing::Samples;
 
@@ -31,11 +32,7 @@ using Box = std::array<double, 4>;
 
 ComPtr<IGeoDataset> OpenPoints()
 {
-    ComPtr<IWorkspaceFactory> factory;
-    EXPECT_EQ(S_OK, CoCreateInstance(CLSID_SqlWorkspaceFactory, nullptr, CLSCTX_INPROC_SERVER, IWorkspaceFactory::iid,
-                                     factory.put_void()));
-    ComPtr<IWorkspace> workspace;
-    EXPECT_EQ(S_OK, factory->OpenFromFile(BString(Samples().geoPackage).get(), 0, workspace.put()));
+    const ComPtr<IWorkspace> workspace = kavo::testing::WorkspaceAt(Samples().geoPackage);
     ComPtr<ITable> points;
     EXPECT_EQ(S_OK, QueryAs<IFeatureWorkspace>(workspace.get())->OpenTable(BString(L"points").get(), points.put()));
     return QueryAs<IGeoDataset>(points.get());
@@ -112,6 +109,21 @@ ComPtr<IDataElement> CloneOf(IDataElement* element)
     return QueryAs<IDataElement>(copy.get());
 }
 
+// An element's spatial reference tolerance and extent, compared at once.
+struct Geo {
+    double tolerance;
+    Box box;
+    bool operator==(const Geo&) const = default;
+};
+void PrintTo(const Geo& geo, std::ostream* out)
+{
+    *out << geo.tolerance << " [" << geo.box[0] << " " << geo.box[1] << " " << geo.box[2] << " " << geo.box[3] << "]";
+}
+Geo GeoOf(IUnknown* element)
+{
+    return {ToleranceOf(ReferenceOf(element).get()), BoxOf(ExtentOf(element).get())};
+}
+
 constexpr Box kMoved{1, 2, 3, 4};
 constexpr double kWide = 5.0;
 
@@ -152,17 +164,17 @@ TEST(ElementGeoProperties, StayApartFromTheClassAndFromOtherElementsBothWays)
     ComPtr<IEnvelope> classExtent;
     ASSERT_EQ(S_OK, points->get_Extent(classExtent.put()));
     const Box original = BoxOf(classExtent.get());
-    const double tolerance = ToleranceOf(ReferenceOf(ElementOf(points.get()).get()).get());
+    const Geo copied = GeoOf(ElementOf(points.get()).get());
+    ASSERT_EQ(original, copied.box);
+    const double tolerance = copied.tolerance;
     ASSERT_NE(kWide, tolerance);
 
     const auto first = ElementOf(points.get());
     const auto second = ElementOf(points.get());
     Change(first.get(), kWide, kMoved);
-    EXPECT_EQ(tolerance, ToleranceOf(ReferenceOf(second.get()).get()));
-    EXPECT_EQ(original, BoxOf(ExtentOf(second.get()).get()));
+    EXPECT_EQ(copied, GeoOf(second.get()));
     Change(second.get(), kWide * 2, original);
-    EXPECT_EQ(kWide, ToleranceOf(ReferenceOf(first.get()).get()));
-    EXPECT_EQ(kMoved, BoxOf(ExtentOf(first.get()).get()));
+    EXPECT_EQ((Geo{kWide, kMoved}), GeoOf(first.get()));
 
     // Neither changed the class, and what the class hands out changes no
     // element made before or after.
@@ -178,31 +190,26 @@ TEST(ElementGeoProperties, StayApartFromTheClassAndFromOtherElementsBothWays)
     ASSERT_EQ(S_OK, QueryAs<ISpatialReferenceTolerance>(ofExtent.get())->put_XYTolerance(kWide * 3));
     ASSERT_EQ(S_OK, QueryAs<ISpatialReferenceTolerance>(classReference.get())->put_XYTolerance(kWide * 4));
     ASSERT_EQ(S_OK, again->PutCoords(kMoved[0], kMoved[1], kMoved[2], kMoved[3]));
-    for (const auto& element : {before, ElementOf(points.get())}) {
-        EXPECT_EQ(tolerance, ToleranceOf(ReferenceOf(element.get()).get()));
-        EXPECT_EQ(original, BoxOf(ExtentOf(element.get()).get()));
-    }
+    for (const auto& element : {before, ElementOf(points.get())})
+        EXPECT_EQ(copied, GeoOf(element.get()));
 }
 
 TEST(ElementGeoProperties, CopiesStayApartBothWaysAndAfterAStoredFormIsReadIntoThem)
 {
     const auto points = OpenPoints();
     ASSERT_TRUE(points);
-    const auto stored = ElementOf(points.get());
-    const Box original = BoxOf(ExtentOf(stored.get()).get());
-    const double tolerance = ToleranceOf(ReferenceOf(stored.get()).get());
+    const Geo copied = GeoOf(ElementOf(points.get()).get());
+    const Geo changedTo{kWide, kMoved};
 
     // Copies made before anything is asked, one changed each way.
     const auto source = ElementOf(points.get());
     const auto copy = CloneOf(source.get());
     Change(copy.get(), kWide, kMoved);
-    EXPECT_EQ(tolerance, ToleranceOf(ReferenceOf(source.get()).get()));
-    EXPECT_EQ(original, BoxOf(ExtentOf(source.get()).get()));
+    EXPECT_EQ(copied, GeoOf(source.get()));
     const auto later = CloneOf(ElementOf(points.get()).get());
     const auto kept = CloneOf(later.get());
     Change(later.get(), kWide, kMoved);
-    EXPECT_EQ(tolerance, ToleranceOf(ReferenceOf(kept.get()).get()));
-    EXPECT_EQ(original, BoxOf(ExtentOf(kept.get()).get()));
+    EXPECT_EQ(copied, GeoOf(kept.get()));
 
     // The stored forms of an element never asked hold its extent and
     // spatial reference; read into a changed copy they leave its source
@@ -220,12 +227,10 @@ TEST(ElementGeoProperties, CopiesStayApartBothWaysAndAfterAStoredFormIsReadIntoT
     const auto fromXml = CloneOf(changed.get());
     ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), fromXml.get()));
     for (const auto& read : {fromStream, fromXml}) {
-        EXPECT_EQ(original, BoxOf(ExtentOf(read.get()).get()));
-        EXPECT_EQ(tolerance, ToleranceOf(ReferenceOf(read.get()).get()));
-        Change(read.get(), kWide * 2, original);
+        EXPECT_EQ(copied, GeoOf(read.get()));
+        Change(read.get(), kWide * 2, copied.box);
     }
-    EXPECT_EQ(kWide, ToleranceOf(ReferenceOf(changed.get()).get()));
-    EXPECT_EQ(kMoved, BoxOf(ExtentOf(changed.get()).get()));
+    EXPECT_EQ(changedTo, GeoOf(changed.get()));
 }
 
 TEST(ElementGeoProperties, ASpatialReferencePutLaterLeavesTheCopiedExtentInItsOwn)
