@@ -14,6 +14,7 @@
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
+#include "elemfound/ElementGeoCopies.h"
 #include "geometry/Geometry.h"
 #include "geometry/ISpatialReference.h"
 #include "oxbase/ArrayObject.h"
@@ -292,6 +293,10 @@ ComPtr<IDataElement> CopyOfPartsElement(const FeatureClassParts& parts)
 // pointer.
 void OwnGeoCopies(IDataElement* element, const FeatureClassParts& parts)
 {
+    // A platform element knows what it shares without making what it
+    // holds only as a box and a definition.
+    if (platform::elemfound::OwnGeoCopies(element) != E_NOINTERFACE)
+        return;
     auto geo = QueryAs<IDEGeoDataset>(element);
     if (!geo || !parts.elementGeo)
         return;

@@ -174,11 +174,15 @@ HRESULT FillFromTable(IDataset* dataset, ElementFields& fields)
         RETURN_IF_FAILED(featureClass->get_ShapeFieldName(shapeField.put()));
         schema.shapeFieldName = std::wstring(shapeField.view());
         RETURN_IF_FAILED(storefound::HasSpatialIndex(dataset, filled.spatialIndex));
-        RETURN_IF_FAILED(SpatialReferenceOf(dataset, filled.hasZ, filled.hasM, filled.spatialReference));
+        ComPtr<ISpatialReference> spatialReference;
+        RETURN_IF_FAILED(SpatialReferenceOf(dataset, filled.hasZ, filled.hasM, spatialReference));
+        RETURN_IF_FAILED(filled.geo.PutSpatialReference(std::move(spatialReference)));
         // An extent the data source cannot give leaves the element without one.
+        ComPtr<IEnvelope> extent;
         if (const auto geoDataset = QueryAs<IGeoDataset>(dataset); geoDataset &&
-            FAILED(geoDataset->get_Extent(filled.extent.put())))
-            filled.extent.reset();
+            FAILED(geoDataset->get_Extent(extent.put())))
+            extent.reset();
+        filled.geo.PutExtent(std::move(extent));
     }
     if (const auto table = QueryAs<ITable>(dataset)) {
         VARIANT_BOOL hasOID = VARIANT_FALSE;
@@ -326,12 +330,23 @@ public:
     HRESULT CopyGeoProperties(IGeoDataset* dataset, IDataElement* element) override
     {
         RETURN_HR_IF(E_POINTER, !dataset || !element);
-        const auto geo = QueryAs<IDEGeoDataset>(element);
-        if (!geo)
+        // An element of this library takes an envelope that shares its data
+        // source's definition as its box and that definition, and makes its
+        // own envelope and copy only when asked for them.
+        ElementGeo* own = GeoOfElement(element);
+        ComPtr<IDEGeoDataset> geo;
+        if (!own && !(geo = QueryAs<IDEGeoDataset>(element)))
             return S_OK;
         ComPtr<IEnvelope> extent;
         ComPtr<ISpatialReference> spatialReference;
-        if (SUCCEEDED(dataset->get_Extent(extent.put())) && extent) {
+        const bool hasExtent = SUCCEEDED(dataset->get_Extent(extent.put())) && extent;
+        if (own && hasExtent && own->TakeSharedExtent(extent.get()))
+            return S_OK;
+        // Any other extent is held as it is, through the element's face.
+        if (!geo)
+            geo = QueryAs<IDEGeoDataset>(element);
+        RETURN_HR_IF_NULL(E_UNEXPECTED, geo);
+        if (hasExtent) {
             geo->putref_Extent(extent.get());
             // The extent comes in the dataset's spatial reference, a copy of
             // the caller's own: the element keeps that one copy for both.

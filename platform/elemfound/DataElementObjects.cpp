@@ -21,11 +21,13 @@
 #include "DataElementObjects.h"
 #include "SourceElementParts.h"
 
+#include "com/ExactCast.h"
 #include "com/activation.h"
 #include "com/errors.h"
 #include "com/sync.h"
 #include "elemfound/DETableBase.h"
 #include "elemfound/ElementBase.h"
+#include "elemfound/ElementGeoCopies.h"
 #include "elemfound/GPCatalogPath.h"
 #include "elemfound/GPLayer.h"
 #include "elemfound/IDETable.h"
@@ -203,6 +205,9 @@ public:
     }
 
     ElementFields& fields() noexcept { return fields_; }
+    // The extent and spatial reference, of a kind that answers the
+    // geographic dataset face; null for any other kind.
+    ElementGeo* geo() noexcept { return (kind_.faces & kGeoDatasetFace) ? &fields_.geo : nullptr; }
 
     // IDataElement
     HRESULT get_Type(BSTR* type) override { return CopyToBstr(fields_.schema->type, type); }
@@ -282,20 +287,28 @@ public:
     HRESULT get_CanVersion(VARIANT_BOOL* canVersion) override { return OutFlag(fields_.canVersion, canVersion); }
 
     // IDEGeoDataset
-    HRESULT get_Extent(IEnvelope** extent) override { return OutObject(fields_.extent, extent); }
+    HRESULT get_Extent(IEnvelope** extent) override
+    {
+        CLEAR_OUT_OR_RETURN(extent);
+        ComPtr<IEnvelope> held;
+        RETURN_IF_FAILED(fields_.geo.Extent(held));
+        return OutObject(held, extent);
+    }
     HRESULT putref_Extent(IEnvelope* extent) override
     {
-        fields_.extent = ComPtr<IEnvelope>(extent);
+        fields_.geo.PutExtent(ComPtr<IEnvelope>(extent));
         return S_OK;
     }
     HRESULT get_SpatialReference(ISpatialReference** spatialReference) override
     {
-        return OutObject(fields_.spatialReference, spatialReference);
+        CLEAR_OUT_OR_RETURN(spatialReference);
+        ComPtr<ISpatialReference> held;
+        RETURN_IF_FAILED(fields_.geo.SpatialReference(held));
+        return OutObject(held, spatialReference);
     }
     HRESULT putref_SpatialReference(ISpatialReference* spatialReference) override
     {
-        fields_.spatialReference = ComPtr<ISpatialReference>(spatialReference);
-        return S_OK;
+        return fields_.geo.PutSpatialReference(ComPtr<ISpatialReference>(spatialReference));
     }
 
     // IDEWorkspace
@@ -376,8 +389,10 @@ public:
                 RETURN_FAIL_IF_FAILED(OxStreamRead(stream, value));
                 read.*flag.member = value != 0;
             }
-            RETURN_FAIL_IF_FAILED(LoadObject(stream, std::span<const CLSID>(kSpatialReferenceClasses),
-                                                   read.spatialReference));
+            ComPtr<ISpatialReference> spatialReference;
+            RETURN_FAIL_IF_FAILED(
+                LoadObject(stream, std::span<const CLSID>(kSpatialReferenceClasses), spatialReference));
+            RETURN_IF_FAILED(read.geo.PutSpatialReference(std::move(spatialReference)));
             if (version >= kTableFaceFrom) {
                 SHORT hasOID = 0;
                 RETURN_FAIL_IF_FAILED(OxStreamRead(stream, hasOID));
@@ -387,8 +402,11 @@ public:
             }
             if (version >= kShapeFieldFrom)
                 RETURN_IF_FAILED(ReadElementText(stream, schema.shapeFieldName));
-            if (version >= kExtentFrom)
-                RETURN_FAIL_IF_FAILED(LoadObject(stream, {CLSID_Envelope}, read.extent));
+            if (version >= kExtentFrom) {
+                ComPtr<IEnvelope> extent;
+                RETURN_FAIL_IF_FAILED(LoadObject(stream, {CLSID_Envelope}, extent));
+                read.geo.PutExtent(std::move(extent));
+            }
             std::vector<PropertyValue> properties = EmptyProperties(kind_.properties);
             if (version >= kPropertiesFrom)
                 RETURN_IF_FAILED(ReadProperties(stream, kind_.properties, properties));
@@ -401,6 +419,10 @@ public:
     {
         RETURN_HR_IF_NULL(E_POINTER, stream);
         return kavo::Boundary([&]() -> HRESULT {
+            ComPtr<ISpatialReference> spatialReference;
+            ComPtr<IEnvelope> extent;
+            RETURN_IF_FAILED(fields_.geo.SpatialReference(spatialReference));
+            RETURN_IF_FAILED(fields_.geo.Extent(extent));
             RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
             RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, kStreamVersion));
             const ElementSchema& schema = *fields_.schema;
@@ -413,12 +435,12 @@ public:
             for (const FlagField& flag : kFlags)
                 RETURN_HR_IF(E_FAIL,
                              FAILED(OxStreamWrite(stream, static_cast<SHORT>(fields_.*flag.member ? VARIANT_TRUE : 0))));
-            RETURN_FAIL_IF_FAILED(SaveObject(stream, fields_.spatialReference.get()));
+            RETURN_FAIL_IF_FAILED(SaveObject(stream, spatialReference.get()));
             RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(fields_.hasOID ? VARIANT_TRUE : 0)));
             RETURN_FAIL_IF_FAILED(String(schema.oidFieldName).Write(stream));
             RETURN_FAIL_IF_FAILED(SaveObject(stream, schema.tableFields.get(), clearDirty));
             RETURN_FAIL_IF_FAILED(String(schema.shapeFieldName).Write(stream));
-            RETURN_FAIL_IF_FAILED(SaveObject(stream, fields_.extent.get(), clearDirty));
+            RETURN_FAIL_IF_FAILED(SaveObject(stream, extent.get(), clearDirty));
             RETURN_IF_FAILED(WriteProperties(stream, kind_.properties, properties_));
             return SaveComplete(clearDirty);
         });
@@ -429,6 +451,10 @@ public:
     {
         RETURN_HR_IF_NULL(E_POINTER, data);
         return kavo::Boundary([&]() -> HRESULT {
+            ComPtr<ISpatialReference> spatialReference;
+            ComPtr<IEnvelope> extent;
+            RETURN_IF_FAILED(fields_.geo.SpatialReference(spatialReference));
+            RETURN_IF_FAILED(fields_.geo.Extent(extent));
             RETURN_IF_FAILED(data->SetTypeName(BString(kind_.xmlType).get()));
             RETURN_IF_FAILED(GPValue::Serialize(data));
             const ElementSchema& schema = *fields_.schema;
@@ -445,9 +471,9 @@ public:
             if (schema.tableFields)
                 RETURN_IF_FAILED(data->AddObject(BString(L"Fields").get(), schema.tableFields.get()));
             RETURN_IF_FAILED(data->AddText(BString(L"ShapeFieldName").get(), BString(schema.shapeFieldName).get()));
-            RETURN_IF_FAILED(geometry::WriteSpatialReference(data, fields_.spatialReference.get()));
-            if (fields_.extent)
-                RETURN_IF_FAILED(data->AddObject(BString(kExtentElement).get(), fields_.extent.get()));
+            RETURN_IF_FAILED(geometry::WriteSpatialReference(data, spatialReference.get()));
+            if (extent)
+                RETURN_IF_FAILED(data->AddObject(BString(kExtentElement).get(), extent.get()));
             return WriteXmlProperties(data, kind_.properties, properties_);
         });
     }
@@ -487,8 +513,12 @@ public:
                 schema.tableFields = QueryAs<IFields>(fields.get());
             }
             RETURN_IF_FAILED(ReadXmlText(data, L"ShapeFieldName", schema.shapeFieldName));
-            RETURN_IF_FAILED(geometry::ReadSpatialReference(data, read.spatialReference));
-            RETURN_IF_FAILED(ReadXmlExtent(data, read.extent));
+            ComPtr<ISpatialReference> spatialReference;
+            ComPtr<IEnvelope> extent;
+            RETURN_IF_FAILED(geometry::ReadSpatialReference(data, spatialReference));
+            RETURN_IF_FAILED(ReadXmlExtent(data, extent));
+            RETURN_IF_FAILED(read.geo.PutSpatialReference(std::move(spatialReference)));
+            read.geo.PutExtent(std::move(extent));
             std::vector<PropertyValue> properties;
             RETURN_IF_FAILED(ReadXmlProperties(data, kind_.properties, properties));
             fields_ = std::move(read);
@@ -697,9 +727,27 @@ const bool g_registered = [] {
 
 ElementFields* FieldsOfElement(IUnknown* element) noexcept
 {
-    const auto value = QueryAs<IGPValue>(element);
-    auto* object = dynamic_cast<ElementObject*>(value.get());
+    // Most callers hand the element itself; any other object is asked for
+    // the value face an element would answer.
+    auto* object = ExactCast<ElementObject>(element);
+    if (!object) {
+        const auto value = QueryAs<IGPValue>(element);
+        object = dynamic_cast<ElementObject*>(value.get());
+    }
     return object ? &object->fields() : nullptr;
+}
+
+ElementGeo* GeoOfElement(IUnknown* element) noexcept
+{
+    auto* object = ExactCast<ElementObject>(element);
+    return object ? object->geo() : nullptr;
+}
+
+HRESULT OwnGeoCopies(IDataElement* element)
+{
+    ElementFields* fields = FieldsOfElement(element);
+    RETURN_HR_IF_NULL(E_NOINTERFACE, fields);
+    return kavo::Boundary([&] { return fields->geo.OwnCopies(); });
 }
 
 HRESULT NewElement(REFCLSID elementClass, ComPtr<IDataElement>& element) noexcept

@@ -3,6 +3,8 @@
 // the elements through their interfaces only.
 #pragma once
 
+#include "ElementGeo.h"
+
 #include "com/com_ptr.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
@@ -87,8 +89,7 @@ struct ElementFields {
     bool versioned = false;
     bool canVersion = false;
     // IDEGeoDataset
-    ComPtr<ISpatialReference> spatialReference;
-    ComPtr<IEnvelope> extent;
+    ElementGeo geo;
     // IDEWorkspace
     LONG workspaceType = 0;
     // IDETable (tables and feature classes)
@@ -101,6 +102,10 @@ struct ElementFields {
 
 // The fields of an element of this platform; null for any other object.
 ElementFields* FieldsOfElement(IUnknown* element) noexcept;
+// The extent and spatial reference of an element of this platform handed
+// as itself, of a class that answers the geographic dataset face; null for
+// any other object.
+ElementGeo* GeoOfElement(IUnknown* element) noexcept;
 
 // A new element of one of the platform's element classes.
 HRESULT NewElement(REFCLSID elementClass, ComPtr<IDataElement>& element) noexcept;

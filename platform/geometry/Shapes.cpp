@@ -25,6 +25,7 @@
 
 #include "ShapeRelations.h"
 
+#include "com/ExactCast.h"
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "oxbase/CloneHelpers.h"
@@ -132,11 +133,13 @@ public:
     }
     HRESULT get_SpatialReference(ISpatialReference** spatialReference) override
     {
+        CLEAR_OUT_OR_RETURN(spatialReference);
+        RETURN_IF_FAILED(OwnReference());
         return spatialReference_.copy_to(spatialReference);
     }
     HRESULT putref_SpatialReference(ISpatialReference* spatialReference) override
     {
-        spatialReference_ = ComPtr<ISpatialReference>(spatialReference);
+        HoldReference(ComPtr<ISpatialReference>(spatialReference));
         return S_OK;
     }
     HRESULT get_IsEmpty(VARIANT_BOOL* empty) override { return HandOutFlag(vertices_.empty(), empty); }
@@ -157,7 +160,7 @@ public:
             RETURN_HR_IF_NULL(E_FAIL, spatialReference_);
             RETURN_IF_FAILED(kavo::Boundary([&] { return Self().ProjectVertices(target); }));
         }
-        spatialReference_ = ComPtr<ISpatialReference>(target);
+        HoldReference(ComPtr<ISpatialReference>(target));
         return S_OK;
     }
 
@@ -269,7 +272,7 @@ public:
             TakeMeasures(std::move(measures));
             breaks_ = std::move(breaks);
             pendingBreak_ = false;
-            spatialReference_ = std::move(copy);
+            HoldReference(std::move(copy));
             return S_OK;
         });
     }
@@ -341,7 +344,7 @@ public:
             TakeMeasures(std::move(measures));
             breaks_ = std::move(breaks);
             pendingBreak_ = false;
-            spatialReference_ = std::move(spatialReference);
+            HoldReference(std::move(spatialReference));
             return S_OK;
         });
     }
@@ -416,7 +419,7 @@ public:
             TakeMeasures(std::move(measures));
             breaks_ = std::move(breaks);
             pendingBreak_ = false;
-            spatialReference_ = std::move(spatialReference);
+            HoldReference(std::move(spatialReference));
             return S_OK;
         });
     }
@@ -525,6 +528,26 @@ protected:
     std::vector<LONG> breaks_;
     bool pendingBreak_ = false;
     ComPtr<ISpatialReference> spatialReference_;
+    // Whether spatialReference_ is a definition the shape's maker keeps and
+    // never changes, which the shape reads as it is and copies the first
+    // time it hands it out; from then on the copy is the shape's own.
+    bool sharedReference_ = false;
+
+    void HoldReference(ComPtr<ISpatialReference> spatialReference, bool shared = false) noexcept
+    {
+        spatialReference_ = std::move(spatialReference);
+        sharedReference_ = shared && spatialReference_;
+    }
+    // Makes a shared definition the shape's own copy before it goes out.
+    HRESULT OwnReference()
+    {
+        if (!sharedReference_)
+            return S_OK;
+        ComPtr<ISpatialReference> copy;
+        RETURN_IF_FAILED(CopyOf(spatialReference_.get(), copy, CopyPolicy::Refuse));
+        HoldReference(std::move(copy));
+        return S_OK;
+    }
 
     static bool ValidBreaks(const std::vector<LONG>& breaks, std::size_t count)
     {
@@ -721,7 +744,7 @@ protected:
 };
 
 class Envelope;
-HRESULT NewEnvelope(const Box& box, ISpatialReference* spatialReference, IEnvelope** envelope);
+HRESULT NewEnvelope(const Box& box, ISpatialReference* spatialReference, bool shared, IEnvelope** envelope);
 
 template <class Derived, const CLSID& Clsid, class Face, class... Faces>
 HRESULT Shape<Derived, Clsid, Face, Faces...>::get_Envelope(IEnvelope** envelope)
@@ -729,8 +752,9 @@ HRESULT Shape<Derived, Clsid, Face, Faces...>::get_Envelope(IEnvelope** envelope
     CLEAR_OUT_OR_RETURN(envelope);
     return kavo::Boundary([&] {
         if (vertices_.empty())
-            return NewEnvelope(Box(Vertex(kNaN, kNaN), Vertex(kNaN, kNaN)), spatialReference_.get(), envelope);
-        return NewEnvelope(Self().Bounds(), spatialReference_.get(), envelope);
+            return NewEnvelope(Box(Vertex(kNaN, kNaN), Vertex(kNaN, kNaN)), spatialReference_.get(), sharedReference_,
+                               envelope);
+        return NewEnvelope(Self().Bounds(), spatialReference_.get(), sharedReference_, envelope);
     });
 }
 
@@ -749,12 +773,25 @@ public:
 
     Envelope() = default;
     // An envelope of the box (empty when both its x are NaN) in the
-    // spatial reference given.
-    Envelope(const Box& box, ISpatialReference* spatialReference)
+    // spatial reference given, held as the envelope's own or, when shared,
+    // as a definition its maker keeps unchanged.
+    Envelope(const Box& box, ISpatialReference* spatialReference, bool shared)
     {
         if (!std::isnan(box.min_corner().x()) || !std::isnan(box.max_corner().x()))
             vertices_ = {box.min_corner(), box.max_corner()};
-        spatialReference_ = ComPtr<ISpatialReference>(spatialReference);
+        HoldReference(ComPtr<ISpatialReference>(spatialReference), shared);
+    }
+
+    // The box (NaN corners while empty) and, while the envelope still
+    // shares it, its maker's definition; false once the envelope holds a
+    // spatial reference of its own.
+    bool SharedParts(Box& box, ComPtr<ISpatialReference>& definition) const
+    {
+        if (!sharedReference_)
+            return false;
+        box = vertices_.empty() ? Box(Vertex(kNaN, kNaN), Vertex(kNaN, kNaN)) : Bounds();
+        definition = spatialReference_;
+        return true;
     }
 
     HRESULT get_XMin(double* value) override { return Get(0, value); }
@@ -874,9 +911,9 @@ private:
     }
 };
 
-HRESULT NewEnvelope(const Box& box, ISpatialReference* spatialReference, IEnvelope** envelope)
+HRESULT NewEnvelope(const Box& box, ISpatialReference* spatialReference, bool shared, IEnvelope** envelope)
 {
-    *envelope = new Envelope(box, spatialReference);
+    *envelope = new Envelope(box, spatialReference, shared);
     return S_OK;
 }
 
@@ -1259,7 +1296,19 @@ const bool g_registered =
 HRESULT MakeEnvelope(const Box& box, ISpatialReference* spatialReference, IEnvelope** envelope)
 {
     CLEAR_OUT_OR_RETURN(envelope);
-    return kavo::Boundary([&] { return NewEnvelope(box, spatialReference, envelope); });
+    return kavo::Boundary([&] { return NewEnvelope(box, spatialReference, false, envelope); });
+}
+
+HRESULT MakeEnvelopeSharing(const Box& box, ISpatialReference* definition, IEnvelope** envelope)
+{
+    CLEAR_OUT_OR_RETURN(envelope);
+    return kavo::Boundary([&] { return NewEnvelope(box, definition, true, envelope); });
+}
+
+bool SharedEnvelopeParts(IEnvelope* envelope, Box& box, ComPtr<ISpatialReference>& definition)
+{
+    const Envelope* made = ExactCast<Envelope>(envelope);
+    return made && made->SharedParts(box, definition);
 }
 
 HRESULT MakeShape(kavoGeometryType type, std::vector<Vertex> vertices, std::vector<LONG> partBreaks,

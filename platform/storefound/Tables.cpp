@@ -692,6 +692,14 @@ public:
         return S_OK;
     }
     std::uint64_t NewReaderId() { return ++lastReader_; }
+    // Makes the layer's spatial reference the first time it is needed.
+    HRESULT LayerReference()
+    {
+        if (!layerReference_)
+            RETURN_IF_FAILED(MakeSpatialReference(layerReference_));
+        RETURN_HR_IF_NULL(E_UNEXPECTED, layerReference_);
+        return S_OK;
+    }
     HRESULT MakeSpatialReference(ComPtr<ISpatialReference>& made)
     {
         OGRSpatialReferenceH layerReference = OGR_L_GetSpatialRef(layer_);
@@ -1105,18 +1113,13 @@ public:
     {
         CLEAR_OUT_OR_RETURN(spatialReference);
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
-        if (!layerReference_) {
-            ComPtr<ISpatialReference> made;
-            RETURN_IF_FAILED(MakeSpatialReference(made));
-            layerReference_ = QueryAs<IClone>(made.get());
-            RETURN_HR_IF_NULL(E_UNEXPECTED, layerReference_);
-        }
-        ComPtr<IClone> copy;
-        RETURN_IF_FAILED(layerReference_->Clone(copy.put()));
-        return copy->QueryInterface(ISpatialReference::iid, reinterpret_cast<void**>(spatialReference));
+        RETURN_IF_FAILED(LayerReference());
+        return CopyOf(layerReference_.get(), spatialReference, CopyPolicy::Refuse);
     }
     // The envelope of the layer's features (empty for a layer without any)
     // in the layer's spatial reference, as the geometry library's envelope.
+    // The envelope shares the table's own spatial reference, which nothing
+    // changes, and copies it only when it is first asked for it.
     HRESULT get_Extent(IEnvelope** extent) override
     {
         CLEAR_OUT_OR_RETURN(extent);
@@ -1127,10 +1130,8 @@ public:
         OGREnvelope bounds{};
         if (OGR_L_GetExtent(layer_, &bounds, TRUE) == OGRERR_NONE)
             box = platform::geometry::Box({bounds.MinX, bounds.MinY}, {bounds.MaxX, bounds.MaxY});
-        ComPtr<ISpatialReference> reference;
-        if (FAILED(get_SpatialReference(reference.put())))
-            reference.reset();
-        return platform::geometry::MakeEnvelope(box, reference.get(), extent);
+        const bool referenced = SUCCEEDED(LayerReference());
+        return platform::geometry::MakeEnvelopeSharing(box, referenced ? layerReference_.get() : nullptr, extent);
     }
 
     // ITableGenerations
@@ -1680,9 +1681,10 @@ private:
     // Kept across the rows one writes, so that their buffers are reused.
     mutable std::string textBytes_;
     mutable std::vector<BYTE> shapeBytes_;
-    // The layer's spatial reference, made once, by the face its copies are
-    // made through.
-    ComPtr<IClone> layerReference_;
+    // The layer's spatial reference, made once. It never leaves the table
+    // but as a copy or as the definition of the envelopes the table makes,
+    // which copy it before they hand it out, so nothing ever changes it.
+    ComPtr<ISpatialReference> layerReference_;
     std::uint64_t reader_ = 0;
     std::uint64_t lastReader_ = 0;
     bool loadOnly_ = false;

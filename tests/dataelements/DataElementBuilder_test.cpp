@@ -441,12 +441,7 @@ ComPtr<IDataElement> NewElementOf(REFCLSID elementClass)
 
 ComPtr<IWorkspace> OpenGeoPackage()
 {
-    ComPtr<IWorkspaceFactory> factory;
-    EXPECT_EQ(S_OK, CoCreateInstance(CLSID_SqlWorkspaceFactory, nullptr, CLSCTX_INPROC_SERVER, IWorkspaceFactory::iid,
-                                     factory.put_void()));
-    ComPtr<IWorkspace> workspace;
-    EXPECT_EQ(S_OK, factory->OpenFromFile(BString(Samples().geoPackage).get(), 0, workspace.put()));
-    return workspace;
+    return kavo::testing::WorkspaceAt(Samples().geoPackage);
 }
 
 std::wstring TextOfElement(IDataElement* element, HRESULT (IDataElement::*read)(BSTR*))

@@ -2,6 +2,7 @@
 // Boost.Geometry, projection through PROJ on real EPSG systems, copies and
 // both persisted forms with their spatial reference.
 #include "geometry/Geometry.h"
+#include "geometry/ShapeParts.h"
 #include "geometry/ISpatialReference.h"
 #include "geometry/SpatialReferenceFactory.h"
 
@@ -608,4 +609,48 @@ TEST(ShapesTest, OlderStreamsLoadAndMalformedMeasuresAreRefused)
         auto target = Make<IPersistStream>(c.clsid);
         EXPECT_EQ(E_FAIL, target->Load(c.stream.get())) << c.what;
     }
+}
+
+TEST(ShapesTest, AnEnvelopeSharingItsMakersDefinitionHandsOutItsOwnCopy)
+{
+    namespace geo = platform::geometry;
+    const auto definition = Epsg(4326);
+    double tolerance = 0;
+    ASSERT_EQ(S_OK, QueryAs<ISpatialReferenceTolerance>(definition.get())->get_XYTolerance(&tolerance));
+    ComPtr<IEnvelope> envelope;
+    ASSERT_EQ(S_OK, geo::MakeEnvelopeSharing(geo::Box({1, 2}, {3, 4}), definition.get(), envelope.put()));
+    geo::Box box;
+    ComPtr<ISpatialReference> shared;
+    ASSERT_TRUE(geo::SharedEnvelopeParts(envelope.get(), box, shared));
+    EXPECT_EQ(definition.get(), shared.get());
+    EXPECT_EQ(3, box.max_corner().x());
+    // An envelope of it shares the definition too; a copy holds its own.
+    ComPtr<IEnvelope> bounds;
+    ASSERT_EQ(S_OK, QueryAs<IGeometry>(envelope.get())->get_Envelope(bounds.put()));
+    EXPECT_TRUE(geo::SharedEnvelopeParts(bounds.get(), box, shared));
+    ComPtr<IClone> copy;
+    ASSERT_EQ(S_OK, QueryAs<IClone>(bounds.get())->Clone(copy.put()));
+    EXPECT_FALSE(geo::SharedEnvelopeParts(QueryAs<IEnvelope>(copy.get()).get(), box, shared));
+
+    ComPtr<ISpatialReference> handed;
+    ASSERT_EQ(S_OK, envelope->get_SpatialReference(handed.put()));
+    EXPECT_NE(definition.get(), handed.get());
+    EXPECT_TRUE(Equal(definition.get(), handed.get()));
+    EXPECT_FALSE(geo::SharedEnvelopeParts(envelope.get(), box, shared));
+    ComPtr<ISpatialReference> again;
+    ASSERT_EQ(S_OK, envelope->get_SpatialReference(again.put()));
+    EXPECT_EQ(handed.get(), again.get());
+    ASSERT_EQ(S_OK, QueryAs<ISpatialReferenceTolerance>(handed.get())->put_XYTolerance(tolerance * 10));
+    double kept = 0;
+    ASSERT_EQ(S_OK, QueryAs<ISpatialReferenceTolerance>(definition.get())->get_XYTolerance(&kept));
+    EXPECT_EQ(tolerance, kept);
+    ComPtr<ISpatialReference> ofBounds;
+    ASSERT_EQ(S_OK, bounds->get_SpatialReference(ofBounds.put()));
+    EXPECT_TRUE(Equal(definition.get(), ofBounds.get()));
+    EXPECT_NE(handed.get(), ofBounds.get());
+
+    // A null definition is no definition to share.
+    ComPtr<IEnvelope> bare;
+    ASSERT_EQ(S_OK, geo::MakeEnvelopeSharing(geo::Box({1, 2}, {3, 4}), nullptr, bare.put()));
+    EXPECT_FALSE(geo::SharedEnvelopeParts(bare.get(), box, shared));
 }

@@ -53,7 +53,8 @@ struct WrittenSamples {
     }
 };
 
-// The workspace a path holds, by the factory of its kind.
+} // namespace
+
 ComPtr<IWorkspace> WorkspaceAt(const std::wstring& path)
 {
     const std::filesystem::path file(path);
@@ -66,8 +67,6 @@ ComPtr<IWorkspace> WorkspaceAt(const std::wstring& path)
         factory->OpenFromFile(BString(path).get(), 0, workspace.put());
     return workspace;
 }
-
-} // namespace
 
 const std::wstring& CityGeoPackage()
 {

@@ -10,6 +10,7 @@
 #include <string>
 
 struct IGPValue;
+struct IWorkspace;
 
 namespace kavo::testing {
 
@@ -39,6 +40,11 @@ const std::wstring& FeatureDatasetGdb();
 // "parcels" (points), beside the samples, written on first use.
 const std::wstring& SampleWorkbook();
 const std::wstring& SampleGeodatabase();
+
+// The workspace a path holds (a GeoPackage, a file geodatabase or a
+// folder of shapefiles), by the factory of its kind; none when it does not
+// open.
+ComPtr<IWorkspace> WorkspaceAt(const std::wstring& path);
 
 // The element of a path as the platform's filler makes it: a workspace
 // path gives its workspace element with its children, a workspace path, a

@@ -61,6 +61,16 @@ HRESULT MakeShape(kavoGeometryType type, std::vector<Vertex> vertices, std::vect
 // A new envelope of the box, in the spatial reference given (held, not
 // copied); an empty one for a box whose corners are NaN.
 HRESULT MakeEnvelope(const Box& box, ISpatialReference* spatialReference, IEnvelope** envelope);
+// The same in a definition its maker keeps and never changes: the envelope
+// reads it as it is and hands out a copy of it, its own from then on, the
+// first time it is asked for its spatial reference. A caller that wants
+// only the box and a copy of the definition takes them through
+// SharedEnvelopeParts without making that copy.
+HRESULT MakeEnvelopeSharing(const Box& box, ISpatialReference* definition, IEnvelope** envelope);
+// The box (NaN corners while empty) and definition of an envelope made by
+// MakeEnvelopeSharing that has not handed its spatial reference out; false
+// for any other envelope.
+bool SharedEnvelopeParts(IEnvelope* envelope, Box& box, ComPtr<ISpatialReference>& definition);
 // The same with Z values and measures, one per vertex for each axis given.
 HRESULT MakeShape(kavoGeometryType type, std::vector<Vertex> vertices, std::vector<LONG> partBreaks,
                   VertexMeasures measures, ISpatialReference* spatialReference, IGeometry** shape);
