@@ -205,6 +205,23 @@ ComPtr<IDEBrowseOptions> FeatureOptions(bool light)
     return options;
 }
 
+// The element's catalog path: the layer's path, full properties marked, then
+// the feature class's path in its place when there is one. The element's
+// path is a plain setting, so a layer path that the class's path replaces
+// is neither asked for nor set.
+void PutFeatureClassPaths(IDataElement* element, IMELayer* mapLayer, const BString& path)
+{
+    element->put_FullPropsRetrieved(VARIANT_TRUE);
+    if (!path.view().empty()) {
+        element->put_CatalogPath(path.get());
+        return;
+    }
+    BString layerPath;
+    if (mapLayer && FAILED(mapLayer->get_LayerPath(layerPath.put())))
+        layerPath.reset();
+    element->put_CatalogPath(layerPath.get());
+}
+
 // The parts of the layers over the feature class, built at its first layer
 // and taken from the factory's cache while the class stays as it was.
 std::shared_ptr<const FeatureClassParts> PartsOf(const LayerBuild& build, IUnknown* featureClass, bool light)
@@ -229,6 +246,13 @@ std::shared_ptr<const FeatureClassParts> PartsOf(const LayerBuild& build, IUnkno
     if (element && dataset && builder) {
         ComPtr<IDEBrowseOptions> options = FeatureOptions(light);
         builder->FillDataElement(dataset.get(), options.get(), element.get());
+        // The class's path and the full properties mark go on the kept
+        // element once: its copies carry them, so a layer sets them only
+        // where the class has no path and the layer's own path stands in.
+        if (!parts->path.view().empty()) {
+            PutFeatureClassPaths(element.get(), nullptr, parts->path);
+            parts->elementHoldsPaths = true;
+        }
         parts->element = std::move(element);
         parts->elementClone = QueryAs<IClone>(parts->element.get());
         parts->elementGeo = QueryAs<IDEGeoDataset>(parts->element.get());
@@ -306,23 +330,6 @@ void OwnGeoCopies(IDataElement* element, const FeatureClassParts& parts)
         ComPtr<ISpatialReference> copy;
         geo->putref_SpatialReference(SUCCEEDED(CopyOf(reference.get(), copy)) ? copy.get() : nullptr);
     }
-}
-
-// The element's catalog path: the layer's path, full properties marked, then
-// the feature class's path in its place when there is one. The element's
-// path is a plain setting, so a layer path that the class's path replaces
-// is neither asked for nor set.
-void PutFeatureClassPaths(IDataElement* element, IMELayer* mapLayer, const BString& path)
-{
-    element->put_FullPropsRetrieved(VARIANT_TRUE);
-    if (!path.view().empty()) {
-        element->put_CatalogPath(path.get());
-        return;
-    }
-    BString layerPath;
-    if (mapLayer && FAILED(mapLayer->get_LayerPath(layerPath.put())))
-        layerPath.reset();
-    element->put_CatalogPath(layerPath.get());
 }
 
 // The child values of the catalog and subtype group layers, from their
@@ -406,7 +413,8 @@ HRESULT MakeFeatureLayerValue(const LayerBuild& build, IUnknown* layer, const CL
             }
             OwnGeoCopies(element.get(), *parts);
         }
-        PutFeatureClassPaths(element.get(), mapLayer, parts->path);
+        if (!copied || !parts->elementHoldsPaths)
+            PutFeatureClassPaths(element.get(), mapLayer, parts->path);
     }
     // The value takes its members in one call where it can.
     if (fill) {

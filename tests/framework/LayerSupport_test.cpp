@@ -1504,7 +1504,14 @@ TEST_F(SharedPartsTest, LayersOverOneClassKeepTheirOwnCopies)
             EXPECT_EQ(fields, FieldText(other)) << light;
             EXPECT_EQ(path, ElementText(other, &IDataElement::get_CatalogPath)) << light;
             EXPECT_EQ(xMax, XMaxOf(other)) << light;
+            ComPtr<IDataElement> held;
+            ASSERT_EQ(S_OK, other->get_DataElement(held.put()));
+            VARIANT_BOOL full = VARIANT_FALSE;
+            EXPECT_EQ(S_OK, held->get_FullPropsRetrieved(&full));
+            EXPECT_EQ(VARIANT_TRUE, full) << light;
         }
+        // The class's path, as a layer made without the kept parts has it.
+        EXPECT_NE(std::wstring::npos, path.find(L".gpkg")) << path;
     }
 }
 
