@@ -423,6 +423,7 @@ HRESULT MakeFeatureLayerValue(const LayerBuild& build, IUnknown* layer, const CL
                                       element.get())) &&
             !taken) {
             (void)name.detach();
+            faces.valueNamedAfterLayer = faces.dataset != nullptr;
             return S_OK;
         }
     }

@@ -218,22 +218,29 @@ void Finish(const Classified& c, IGPLayer* value)
     if (!c.faces.mapLayer || !value)
         return;
     BString displayName;
-    if (FAILED(c.layer->get_BrowseName(displayName.put())) || displayName.view().empty())
-        if (FAILED(c.layer->get_Name(displayName.put())))
-            displayName.reset();
+    const bool browseNamed = SUCCEEDED(c.layer->get_BrowseName(displayName.put())) && !displayName.view().empty();
+    auto fill = QueryAs<IGPFeatureLayerFill>(value);
+    // A value named after the layer shows that name: it holds the text once.
+    const bool nameShown = !browseNamed && fill && c.faces.valueNamedAfterLayer;
+    if (!browseNamed && !nameShown && FAILED(c.layer->get_Name(displayName.put())))
+        displayName.reset();
     ComPtr<IUnknown> connection;
     GeoprocessingUtil::GetDataConnectionFromDataElement(c.faces.definition.get(), connection.put());
     LONG id = 0;
     const bool hasId = SUCCEEDED(c.faces.mapLayer->get_LayerID(&id));
     // A feature layer value takes them all in one call.
-    if (auto fill = QueryAs<IGPFeatureLayerFill>(value)) {
+    if (fill) {
         BSTR taken = displayName.get();
-        if (SUCCEEDED(fill->FinishLayer(&taken, connection.get(), c.faces.definition.get(), hasId ? &id : nullptr)) &&
-            !taken) {
-            (void)displayName.detach();
+        if (SUCCEEDED(fill->FinishLayer(nameShown ? nullptr : &taken, connection.get(), c.faces.definition.get(),
+                                        hasId ? &id : nullptr)) &&
+            (nameShown || !taken)) {
+            if (!nameShown)
+                (void)displayName.detach();
             return;
         }
     }
+    if (nameShown && FAILED(c.layer->get_Name(displayName.put())))
+        displayName.reset();
     value->putref_LayerDataConnection(connection.get());
     value->putref_LayerDefinition(c.faces.definition.get());
     value->put_DisplayName(displayName.get());
@@ -277,6 +284,7 @@ HRESULT Classify(const LayerBuild& build, IDataset* layer, ComPtr<IGPLayer>& val
         if (step.then == Then::Stop)
             return E_FAIL;
         ComPtr<IUnknown> held;
+        c.faces.valueNamedAfterLayer = false;
         status = step.builder(classified, SubjectOf(step, c, held), step.valueClass, value);
         if (step.then == Then::Return)
             return status;
