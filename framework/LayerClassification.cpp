@@ -18,13 +18,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 
 namespace kavo {
 namespace {
 
-// Where a step's face is asked.
-enum class Of { Layer, Definition };
+// Where a step's face is asked: the index of the object among those the
+// classification asks (Classified::askedOf).
+enum class Of : std::uint8_t { Layer, Definition };
 // Which object the step's builder is given.
 enum class Subject { Layer, FeatureLayer, None };
 // How the series goes on after a match.
@@ -66,6 +68,9 @@ bool Answers(IUnknown* object, REFIID iid)
 // the same object reads the answer instead of asking again.
 struct Classified {
     IDataset* layer = nullptr;
+    // The objects a step asks its face of, by Of: the layer and its
+    // definition (null without one).
+    IUnknown* askedOf[2] = {};
     // The map layer face, the definition, the feature layer face of step 7
     // and its feature class, handed on to the builders.
     LayerFaces faces;
@@ -181,13 +186,12 @@ static_assert([] {
            !diagram.onlyWhenOutEmpty && !diagram.test;
 }());
 
-bool Matches(const ClassificationStep& step, Classified& c, bool outEmpty)
+bool Matches(const ClassificationStep& step, Classified& c, const ComPtr<IGPLayer>& out)
 {
-    if (step.onlyWhenOutEmpty && !outEmpty)
+    if (step.onlyWhenOutEmpty && out)
         return false;
     if (step.face) {
-        IUnknown* asked = step.of == Of::Layer ? static_cast<IUnknown*>(c.layer) : c.faces.definition.get();
-        if (!Answers(asked, *step.face))
+        if (!Answers(c.askedOf[static_cast<std::size_t>(step.of)], *step.face))
             return false;
         c.answered |= std::uint64_t{1} << step.step;
     }
@@ -259,6 +263,37 @@ struct DepthScope {
     DepthScope& operator=(const DepthScope&) = delete;
 };
 
+// Step 7 asks the feature layer face and its feature class, which the
+// tests and builders after it are given; the steps around it run alike.
+constexpr std::size_t kFeatureLayerStep = 6;
+static_assert(kClassification[kFeatureLayerStep].step == 7 && !kClassification[kFeatureLayerStep].builder);
+
+// How a run of steps ended: at its end, or with the classification's
+// status (a stop or a return).
+struct StepsRun {
+    bool ended = false;
+    HRESULT status = E_FAIL;
+};
+
+// Runs the steps in order on the classified layer: each match builds its
+// kind's value, replacing the running value and status.
+StepsRun RunSteps(std::span<const ClassificationStep> steps, const LayerBuild& build, Classified& c,
+                  ComPtr<IGPLayer>& value, HRESULT& status)
+{
+    for (const ClassificationStep& step : steps) {
+        if (!Matches(step, c, value))
+            continue;
+        if (step.then == Then::Stop)
+            return {true, E_FAIL};
+        ComPtr<IUnknown> held;
+        c.faces.valueNamedAfterLayer = false;
+        status = step.builder(build, SubjectOf(step, c, held), step.valueClass, value);
+        if (step.then == Then::Return)
+            return {true, status};
+    }
+    return {};
+}
+
 HRESULT Classify(const LayerBuild& build, IDataset* layer, ComPtr<IGPLayer>& value)
 {
     HRESULT status = E_FAIL;
@@ -268,27 +303,20 @@ HRESULT Classify(const LayerBuild& build, IDataset* layer, ComPtr<IGPLayer>& val
     c.faces.mapLayer = QueryAs<IMELayer>(layer);
     if (c.faces.mapLayer && FAILED(c.faces.mapLayer->get_Definition(c.faces.definition.put())))
         c.faces.definition.reset();
+    c.askedOf[static_cast<std::size_t>(Of::Layer)] = layer;
+    c.askedOf[static_cast<std::size_t>(Of::Definition)] = c.faces.definition.get();
+    const std::span<const ClassificationStep> steps(kClassification);
+    if (const StepsRun run = RunSteps(steps.first(kFeatureLayerStep), build, c, value, status); run.ended)
+        return run.status;
+    c.faces.featureLayer = QueryAs<ICIMFeatureLayer>(layer);
+    if (c.faces.featureLayer && FAILED(c.faces.featureLayer->get_FeatureClass(c.faces.featureClass.put())))
+        c.faces.featureClass.reset();
+    c.threeDObject = HoldsObjectExtension(c);
     // The builders after step 7 are handed the faces asked so far.
     LayerBuild classified = build;
-    for (const ClassificationStep& step : kClassification) {
-        if (step.step == 7) {
-            c.faces.featureLayer = QueryAs<ICIMFeatureLayer>(layer);
-            if (c.faces.featureLayer && FAILED(c.faces.featureLayer->get_FeatureClass(c.faces.featureClass.put())))
-                c.faces.featureClass.reset();
-            c.threeDObject = HoldsObjectExtension(c);
-            classified.faces = &c.faces;
-            continue;
-        }
-        if (!Matches(step, c, !value))
-            continue;
-        if (step.then == Then::Stop)
-            return E_FAIL;
-        ComPtr<IUnknown> held;
-        c.faces.valueNamedAfterLayer = false;
-        status = step.builder(classified, SubjectOf(step, c, held), step.valueClass, value);
-        if (step.then == Then::Return)
-            return status;
-    }
+    classified.faces = &c.faces;
+    if (const StepsRun run = RunSteps(steps.subspan(kFeatureLayerStep + 1), classified, c, value, status); run.ended)
+        return run.status;
     if (FAILED(status))
         return status;
     Finish(c, value.get());
