@@ -376,10 +376,10 @@ HRESULT MakeFeatureLayerValue(const LayerBuild& build, IUnknown* layer, const CL
     IUnknown* const featureClass = faces.featureClass.get();
     RETURN_HR_IF(E_FAIL, IsRefused(featureClass));
 
-    ComPtr<IGPLayer> made;
-    RETURN_IF_FAILED(NewValue(valueClass, made));
-    HandOver(made.get(), value);
-    auto fill = QueryAs<IGPFeatureLayerFill>(made.get());
+    // The running value holds the new value from here on.
+    RETURN_IF_FAILED(NewValue(valueClass, value));
+    IGPLayer* const made = value.get();
+    auto fill = QueryAs<IGPFeatureLayerFill>(made);
     const bool light = LightMode(build);
     const std::shared_ptr<const FeatureClassParts> parts = PartsOf(build, featureClass, light);
     ComPtr<ICIMDisplayTableDefinition> displayTable;
@@ -388,7 +388,7 @@ HRESULT MakeFeatureLayerValue(const LayerBuild& build, IUnknown* layer, const CL
         displayTable = DisplayTableOf(definition);
         shareFieldInfo = SharesFieldInfo(fill.get(), *parts, displayTable.get());
         if (!shareFieldInfo)
-            AttachOwnFieldInfo(made.get(), *parts, displayTable.get(), FieldInfoRule::KeepRequired);
+            AttachOwnFieldInfo(made, *parts, displayTable.get(), FieldInfoRule::KeepRequired);
     }
     // The class's kept element was filled from it as a dataset; any other
     // element is filled here.
@@ -430,7 +430,7 @@ HRESULT MakeFeatureLayerValue(const LayerBuild& build, IUnknown* layer, const CL
     made->put_NameString(name.get());
     made->putref_LayerDefinition(definition);
     if (shareFieldInfo)
-        AttachOwnFieldInfo(made.get(), *parts, displayTable.get(), FieldInfoRule::KeepRequired);
+        AttachOwnFieldInfo(made, *parts, displayTable.get(), FieldInfoRule::KeepRequired);
     made->putref_DataElement(element.get());
     return S_OK;
 }
