@@ -18,7 +18,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <utility>
 
 namespace kavo {
@@ -186,18 +185,6 @@ static_assert([] {
            !diagram.onlyWhenOutEmpty && !diagram.test;
 }());
 
-bool Matches(const ClassificationStep& step, Classified& c, const ComPtr<IGPLayer>& out)
-{
-    if (step.onlyWhenOutEmpty && out)
-        return false;
-    if (step.face) {
-        if (!Answers(c.askedOf[static_cast<std::size_t>(step.of)], *step.face))
-            return false;
-        c.answered |= std::uint64_t{1} << step.step;
-    }
-    return !step.test || step.test(c);
-}
-
 // The object a step's builder is given, held in held where it is asked for.
 IUnknown* SubjectOf(const ClassificationStep& step, const Classified& c, ComPtr<IUnknown>& held)
 {
@@ -268,30 +255,43 @@ struct DepthScope {
 constexpr std::size_t kFeatureLayerStep = 6;
 static_assert(kClassification[kFeatureLayerStep].step == 7 && !kClassification[kFeatureLayerStep].builder);
 
-// How a run of steps ended: at its end, or with the classification's
-// status (a stop or a return).
-struct StepsRun {
-    bool ended = false;
-    HRESULT status = E_FAIL;
-};
-
-// Runs the steps in order on the classified layer: each match builds its
-// kind's value, replacing the running value and status.
-StepsRun RunSteps(std::span<const ClassificationStep> steps, const LayerBuild& build, Classified& c,
-                  ComPtr<IGPLayer>& value, HRESULT& status)
+// Runs step I of the table on the classified layer: a match builds its
+// kind's value, replacing the running value and status. The step's entry
+// is a constant here, so a step costs its face query and little else.
+// False ends the classification with the status (a stop or a return).
+template <std::size_t I>
+bool RunStep(const LayerBuild& build, Classified& c, ComPtr<IGPLayer>& value, HRESULT& status)
 {
-    for (const ClassificationStep& step : steps) {
-        if (!Matches(step, c, value))
-            continue;
-        if (step.then == Then::Stop)
-            return {true, E_FAIL};
+    constexpr const ClassificationStep& step = kClassification[I];
+    if constexpr (step.onlyWhenOutEmpty)
+        if (value)
+            return true;
+    if constexpr (step.face != nullptr) {
+        if (!Answers(c.askedOf[static_cast<std::size_t>(step.of)], *step.face))
+            return true;
+        c.answered |= std::uint64_t{1} << step.step;
+    }
+    if constexpr (step.test != nullptr)
+        if (!step.test(c))
+            return true;
+    if constexpr (step.then == Then::Stop) {
+        status = E_FAIL;
+        return false;
+    } else {
+        static_assert(step.builder != nullptr);
         ComPtr<IUnknown> held;
         c.faces.valueNamedAfterLayer = false;
         status = step.builder(build, SubjectOf(step, c, held), step.valueClass, value);
-        if (step.then == Then::Return)
-            return {true, status};
+        return step.then != Then::Return;
     }
-    return {};
+}
+
+// Runs steps First + I in order, until one ends the classification.
+template <std::size_t First, std::size_t... I>
+bool RunSteps(std::index_sequence<I...>, const LayerBuild& build, Classified& c, ComPtr<IGPLayer>& value,
+              HRESULT& status)
+{
+    return (RunStep<First + I>(build, c, value, status) && ...);
 }
 
 HRESULT Classify(const LayerBuild& build, IDataset* layer, ComPtr<IGPLayer>& value)
@@ -305,9 +305,8 @@ HRESULT Classify(const LayerBuild& build, IDataset* layer, ComPtr<IGPLayer>& val
         c.faces.definition.reset();
     c.askedOf[static_cast<std::size_t>(Of::Layer)] = layer;
     c.askedOf[static_cast<std::size_t>(Of::Definition)] = c.faces.definition.get();
-    const std::span<const ClassificationStep> steps(kClassification);
-    if (const StepsRun run = RunSteps(steps.first(kFeatureLayerStep), build, c, value, status); run.ended)
-        return run.status;
+    if (!RunSteps<0>(std::make_index_sequence<kFeatureLayerStep>{}, build, c, value, status))
+        return status;
     c.faces.featureLayer = QueryAs<ICIMFeatureLayer>(layer);
     if (c.faces.featureLayer && FAILED(c.faces.featureLayer->get_FeatureClass(c.faces.featureClass.put())))
         c.faces.featureClass.reset();
@@ -315,8 +314,10 @@ HRESULT Classify(const LayerBuild& build, IDataset* layer, ComPtr<IGPLayer>& val
     // The builders after step 7 are handed the faces asked so far.
     LayerBuild classified = build;
     classified.faces = &c.faces;
-    if (const StepsRun run = RunSteps(steps.subspan(kFeatureLayerStep + 1), classified, c, value, status); run.ended)
-        return run.status;
+    constexpr std::size_t kAfterFeatureLayer = kFeatureLayerStep + 1;
+    if (!RunSteps<kAfterFeatureLayer>(std::make_index_sequence<kClassification.size() - kAfterFeatureLayer>{},
+                                      classified, c, value, status))
+        return status;
     if (FAILED(status))
         return status;
     Finish(c, value.get());
