@@ -241,7 +241,7 @@ HRESULT GPFeatureLayerBase::FillLayer(BSTR* name, ICIMDefinition* definition, IG
         RETURN_IF_FAILED(ShareFieldInfo(sharedFieldInfo));
     if (element && !own_.original)
         own_.original = ComPtr<IDataElement>(element);
-    return FillLayerOf(BString::attach(std::exchange(*name, nullptr)), definition, element);
+    return FillLayerOf(name, definition, element);
 }
 
 HRESULT GPFeatureLayerBase::FinishLayer(BSTR* displayName, IUnknown* connection, ICIMDefinition* definition,

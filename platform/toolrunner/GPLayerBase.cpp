@@ -514,10 +514,10 @@ HRESULT GPLayerBase::SeparateDisplayName() noexcept
     return S_OK;
 }
 
-HRESULT GPLayerBase::FillLayerOf(BString name, ICIMDefinition* definition, IDataElement* element) noexcept
+HRESULT GPLayerBase::FillLayerOf(BSTR* name, ICIMDefinition* definition, IDataElement* element) noexcept
 {
     RETURN_IF_FAILED(SeparateDisplayName());
-    name_ = std::move(name);
+    name_ = BString::attach(std::exchange(*name, nullptr));
     definition_ = ComPtr<ICIMDefinition>(definition);
     element_ = ComPtr<IDataElement>(element);
     SetModified();

@@ -115,9 +115,10 @@ protected:
     ~GPLayerBase() override;
 
     // The members a builder sets on a new value, and those the map gives
-    // it, each set in one step. Without a display name, the display name is
-    // the name string's text, held once until either changes.
-    HRESULT FillLayerOf(BString name, ICIMDefinition* definition, IDataElement* element) noexcept;
+    // it, each set in one step. The name string is taken over (*name left
+    // null) once the value can hold it. Without a display name, the display
+    // name is the name string's text, held once until either changes.
+    HRESULT FillLayerOf(BSTR* name, ICIMDefinition* definition, IDataElement* element) noexcept;
     void FinishLayerOf(std::optional<BString> displayName, IUnknown* connection, ICIMDefinition* definition,
                        const LONG* layerId) noexcept;
 
