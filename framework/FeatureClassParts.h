@@ -44,6 +44,9 @@ struct FeatureClassParts {
     // Filled for the build's mode; null for a class that is not kept (its
     // layers fill their own) or could not fill one.
     ComPtr<IDataElement> element;
+    // Whether the kept element holds the class's catalog path and the full
+    // properties mark already, as each layer's element would be given them.
+    bool elementHoldsPaths = false;
     // What each layer's element is compared with, asked of the element
     // once: its clone face, its geographic face, and the extent and spatial
     // reference that face holds (null where it has none).

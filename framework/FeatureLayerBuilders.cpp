@@ -206,6 +206,23 @@ ComPtr<IDEBrowseOptions> FeatureOptions(bool light)
     return options;
 }
 
+// The element's catalog path: the layer's path, full properties marked, then
+// the feature class's path in its place when there is one. The element's
+// path is a plain setting, so a layer path that the class's path replaces
+// is neither asked for nor set.
+void PutFeatureClassPaths(IDataElement* element, IMELayer* mapLayer, const BString& path)
+{
+    element->put_FullPropsRetrieved(VARIANT_TRUE);
+    if (!path.view().empty()) {
+        element->put_CatalogPath(path.get());
+        return;
+    }
+    BString layerPath;
+    if (mapLayer && FAILED(mapLayer->get_LayerPath(layerPath.put())))
+        layerPath.reset();
+    element->put_CatalogPath(layerPath.get());
+}
+
 // The parts of the layers over the feature class, built at its first layer
 // and taken from the factory's cache while the class stays as it was.
 std::shared_ptr<const FeatureClassParts> PartsOf(const LayerBuild& build, IUnknown* featureClass, bool light)
@@ -230,6 +247,13 @@ std::shared_ptr<const FeatureClassParts> PartsOf(const LayerBuild& build, IUnkno
     if (element && dataset && builder) {
         ComPtr<IDEBrowseOptions> options = FeatureOptions(light);
         builder->FillDataElement(dataset.get(), options.get(), element.get());
+        // The class's path and the full properties mark go on the kept
+        // element once: its copies carry them, so a layer sets them only
+        // where the class has no path and the layer's own path stands in.
+        if (!parts->path.view().empty()) {
+            PutFeatureClassPaths(element.get(), nullptr, parts->path);
+            parts->elementHoldsPaths = true;
+        }
         parts->element = std::move(element);
         parts->elementClone = QueryAs<IClone>(parts->element.get());
         parts->elementGeo = QueryAs<IDEGeoDataset>(parts->element.get());
@@ -313,23 +337,6 @@ void OwnGeoCopies(IDataElement* element, const FeatureClassParts& parts)
     }
 }
 
-// The element's catalog path: the layer's path, full properties marked, then
-// the feature class's path in its place when there is one. The element's
-// path is a plain setting, so a layer path that the class's path replaces
-// is neither asked for nor set.
-void PutFeatureClassPaths(IDataElement* element, IMELayer* mapLayer, const BString& path)
-{
-    element->put_FullPropsRetrieved(VARIANT_TRUE);
-    if (!path.view().empty()) {
-        element->put_CatalogPath(path.get());
-        return;
-    }
-    BString layerPath;
-    if (mapLayer && FAILED(mapLayer->get_LayerPath(layerPath.put())))
-        layerPath.reset();
-    element->put_CatalogPath(layerPath.get());
-}
-
 // The child values of the catalog and subtype group layers, from their
 // sublayer paths, and the layer's extent as the area of interest.
 void AddPathChildren(const LayerBuild& build, IUnknown* layer, const std::vector<BString>& paths, IGPLayer* value)
@@ -374,10 +381,10 @@ HRESULT MakeFeatureLayerValue(const LayerBuild& build, IUnknown* layer, const CL
     IUnknown* const featureClass = faces.featureClass.get();
     RETURN_HR_IF(E_FAIL, IsRefused(featureClass));
 
-    ComPtr<IGPLayer> made;
-    RETURN_IF_FAILED(NewValue(valueClass, made));
-    HandOver(made.get(), value);
-    auto fill = QueryAs<IGPFeatureLayerFill>(made.get());
+    // The running value holds the new value from here on.
+    RETURN_IF_FAILED(NewValue(valueClass, value));
+    IGPLayer* const made = value.get();
+    auto fill = QueryAs<IGPFeatureLayerFill>(made);
     const bool light = LightMode(build);
     const std::shared_ptr<const FeatureClassParts> parts = PartsOf(build, featureClass, light);
     ComPtr<ICIMDisplayTableDefinition> displayTable;
@@ -386,7 +393,7 @@ HRESULT MakeFeatureLayerValue(const LayerBuild& build, IUnknown* layer, const CL
         displayTable = DisplayTableOf(definition);
         shareFieldInfo = SharesFieldInfo(fill.get(), *parts, displayTable.get());
         if (!shareFieldInfo)
-            AttachOwnFieldInfo(made.get(), *parts, displayTable.get(), FieldInfoRule::KeepRequired);
+            AttachOwnFieldInfo(made, *parts, displayTable.get(), FieldInfoRule::KeepRequired);
     }
     // The class's kept element was filled from it as a dataset; any other
     // element is filled here.
@@ -411,7 +418,8 @@ HRESULT MakeFeatureLayerValue(const LayerBuild& build, IUnknown* layer, const CL
             }
             OwnGeoCopies(element.get(), *parts);
         }
-        PutFeatureClassPaths(element.get(), mapLayer, parts->path);
+        if (!copied || !parts->elementHoldsPaths)
+            PutFeatureClassPaths(element.get(), mapLayer, parts->path);
     }
     // The value takes its members in one call where it can.
     if (fill) {
@@ -420,13 +428,14 @@ HRESULT MakeFeatureLayerValue(const LayerBuild& build, IUnknown* layer, const CL
                                       element.get())) &&
             !taken) {
             (void)name.detach();
+            faces.valueNamedAfterLayer = faces.dataset != nullptr;
             return S_OK;
         }
     }
     made->put_NameString(name.get());
     made->putref_LayerDefinition(definition);
     if (shareFieldInfo)
-        AttachOwnFieldInfo(made.get(), *parts, displayTable.get(), FieldInfoRule::KeepRequired);
+        AttachOwnFieldInfo(made, *parts, displayTable.get(), FieldInfoRule::KeepRequired);
     made->putref_DataElement(element.get());
     return S_OK;
 }

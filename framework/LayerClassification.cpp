@@ -23,8 +23,9 @@
 namespace kavo {
 namespace {
 
-// Where a step's face is asked.
-enum class Of { Layer, Definition };
+// Where a step's face is asked: the index of the object among those the
+// classification asks (Classified::askedOf).
+enum class Of : std::uint8_t { Layer, Definition };
 // Which object the step's builder is given.
 enum class Subject { Layer, FeatureLayer, None };
 // How the series goes on after a match.
@@ -66,6 +67,9 @@ bool Answers(IUnknown* object, REFIID iid)
 // the same object reads the answer instead of asking again.
 struct Classified {
     IDataset* layer = nullptr;
+    // The objects a step asks its face of, by Of: the layer and its
+    // definition (null without one).
+    IUnknown* askedOf[2] = {};
     // The map layer face, the definition, the feature layer face of step 7
     // and its feature class, handed on to the builders.
     LayerFaces faces;
@@ -181,19 +185,6 @@ static_assert([] {
            !diagram.onlyWhenOutEmpty && !diagram.test;
 }());
 
-bool Matches(const ClassificationStep& step, Classified& c, bool outEmpty)
-{
-    if (step.onlyWhenOutEmpty && !outEmpty)
-        return false;
-    if (step.face) {
-        IUnknown* asked = step.of == Of::Layer ? static_cast<IUnknown*>(c.layer) : c.faces.definition.get();
-        if (!Answers(asked, *step.face))
-            return false;
-        c.answered |= std::uint64_t{1} << step.step;
-    }
-    return !step.test || step.test(c);
-}
-
 // The object a step's builder is given, held in held where it is asked for.
 IUnknown* SubjectOf(const ClassificationStep& step, const Classified& c, ComPtr<IUnknown>& held)
 {
@@ -218,22 +209,29 @@ void Finish(const Classified& c, IGPLayer* value)
     if (!c.faces.mapLayer || !value)
         return;
     BString displayName;
-    if (FAILED(c.layer->get_BrowseName(displayName.put())) || displayName.view().empty())
-        if (FAILED(c.layer->get_Name(displayName.put())))
-            displayName.reset();
+    const bool browseNamed = SUCCEEDED(c.layer->get_BrowseName(displayName.put())) && !displayName.view().empty();
+    auto fill = QueryAs<IGPFeatureLayerFill>(value);
+    // A value named after the layer shows that name: it holds the text once.
+    const bool nameShown = !browseNamed && fill && c.faces.valueNamedAfterLayer;
+    if (!browseNamed && !nameShown && FAILED(c.layer->get_Name(displayName.put())))
+        displayName.reset();
     ComPtr<IUnknown> connection;
     GeoprocessingUtil::GetDataConnectionFromDataElement(c.faces.definition.get(), connection.put());
     LONG id = 0;
     const bool hasId = SUCCEEDED(c.faces.mapLayer->get_LayerID(&id));
     // A feature layer value takes them all in one call.
-    if (auto fill = QueryAs<IGPFeatureLayerFill>(value)) {
+    if (fill) {
         BSTR taken = displayName.get();
-        if (SUCCEEDED(fill->FinishLayer(&taken, connection.get(), c.faces.definition.get(), hasId ? &id : nullptr)) &&
-            !taken) {
-            (void)displayName.detach();
+        if (SUCCEEDED(fill->FinishLayer(nameShown ? nullptr : &taken, connection.get(), c.faces.definition.get(),
+                                        hasId ? &id : nullptr)) &&
+            (nameShown || !taken)) {
+            if (!nameShown)
+                (void)displayName.detach();
             return;
         }
     }
+    if (nameShown && FAILED(c.layer->get_Name(displayName.put())))
+        displayName.reset();
     value->putref_LayerDataConnection(connection.get());
     value->putref_LayerDefinition(c.faces.definition.get());
     value->put_DisplayName(displayName.get());
@@ -252,6 +250,50 @@ struct DepthScope {
     DepthScope& operator=(const DepthScope&) = delete;
 };
 
+// Step 7 asks the feature layer face and its feature class, which the
+// tests and builders after it are given; the steps around it run alike.
+constexpr std::size_t kFeatureLayerStep = 6;
+static_assert(kClassification[kFeatureLayerStep].step == 7 && !kClassification[kFeatureLayerStep].builder);
+
+// Runs step I of the table on the classified layer: a match builds its
+// kind's value, replacing the running value and status. The step's entry
+// is a constant here, so a step costs its face query and little else.
+// False ends the classification with the status (a stop or a return).
+template <std::size_t I>
+bool RunStep(const LayerBuild& build, Classified& c, ComPtr<IGPLayer>& value, HRESULT& status)
+{
+    constexpr const ClassificationStep& step = kClassification[I];
+    if constexpr (step.onlyWhenOutEmpty)
+        if (value)
+            return true;
+    if constexpr (step.face != nullptr) {
+        if (!Answers(c.askedOf[static_cast<std::size_t>(step.of)], *step.face))
+            return true;
+        c.answered |= std::uint64_t{1} << step.step;
+    }
+    if constexpr (step.test != nullptr)
+        if (!step.test(c))
+            return true;
+    if constexpr (step.then == Then::Stop) {
+        status = E_FAIL;
+        return false;
+    } else {
+        static_assert(step.builder != nullptr);
+        ComPtr<IUnknown> held;
+        c.faces.valueNamedAfterLayer = false;
+        status = step.builder(build, SubjectOf(step, c, held), step.valueClass, value);
+        return step.then != Then::Return;
+    }
+}
+
+// Runs steps First + I in order, until one ends the classification.
+template <std::size_t First, std::size_t... I>
+bool RunSteps(std::index_sequence<I...>, const LayerBuild& build, Classified& c, ComPtr<IGPLayer>& value,
+              HRESULT& status)
+{
+    return (RunStep<First + I>(build, c, value, status) && ...);
+}
+
 HRESULT Classify(const LayerBuild& build, IDataset* layer, ComPtr<IGPLayer>& value)
 {
     HRESULT status = E_FAIL;
@@ -261,26 +303,21 @@ HRESULT Classify(const LayerBuild& build, IDataset* layer, ComPtr<IGPLayer>& val
     c.faces.mapLayer = QueryAs<IMELayer>(layer);
     if (c.faces.mapLayer && FAILED(c.faces.mapLayer->get_Definition(c.faces.definition.put())))
         c.faces.definition.reset();
+    c.askedOf[static_cast<std::size_t>(Of::Layer)] = layer;
+    c.askedOf[static_cast<std::size_t>(Of::Definition)] = c.faces.definition.get();
+    if (!RunSteps<0>(std::make_index_sequence<kFeatureLayerStep>{}, build, c, value, status))
+        return status;
+    c.faces.featureLayer = QueryAs<ICIMFeatureLayer>(layer);
+    if (c.faces.featureLayer && FAILED(c.faces.featureLayer->get_FeatureClass(c.faces.featureClass.put())))
+        c.faces.featureClass.reset();
+    c.threeDObject = HoldsObjectExtension(c);
     // The builders after step 7 are handed the faces asked so far.
     LayerBuild classified = build;
-    for (const ClassificationStep& step : kClassification) {
-        if (step.step == 7) {
-            c.faces.featureLayer = QueryAs<ICIMFeatureLayer>(layer);
-            if (c.faces.featureLayer && FAILED(c.faces.featureLayer->get_FeatureClass(c.faces.featureClass.put())))
-                c.faces.featureClass.reset();
-            c.threeDObject = HoldsObjectExtension(c);
-            classified.faces = &c.faces;
-            continue;
-        }
-        if (!Matches(step, c, !value))
-            continue;
-        if (step.then == Then::Stop)
-            return E_FAIL;
-        ComPtr<IUnknown> held;
-        status = step.builder(classified, SubjectOf(step, c, held), step.valueClass, value);
-        if (step.then == Then::Return)
-            return status;
-    }
+    classified.faces = &c.faces;
+    constexpr std::size_t kAfterFeatureLayer = kFeatureLayerStep + 1;
+    if (!RunSteps<kAfterFeatureLayer>(std::make_index_sequence<kClassification.size() - kAfterFeatureLayer>{},
+                                      classified, c, value, status))
+        return status;
     if (FAILED(status))
         return status;
     Finish(c, value.get());

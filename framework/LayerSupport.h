@@ -34,6 +34,10 @@ struct LayerFaces {
     ComPtr<ICIMFeatureLayer> featureLayer;
     // The feature layer's feature class; null without one.
     ComPtr<IUnknown> featureClass;
+    // Set by a builder whose value took the layer's own name as its name
+    // string through the fill face, so that a display name of the same
+    // text needs no copy; cleared before each builder runs.
+    mutable bool valueNamedAfterLayer = false;
 };
 
 // What one build reaches: the factory's utilities objects and its own

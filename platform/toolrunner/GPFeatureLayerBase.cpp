@@ -15,6 +15,7 @@
 #include "veltraxis/IFeatureLayerKinds.h"
 #include "veltraxis/IGxFilterInfo.h"
 
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -240,15 +241,16 @@ HRESULT GPFeatureLayerBase::FillLayer(BSTR* name, ICIMDefinition* definition, IG
         RETURN_IF_FAILED(ShareFieldInfo(sharedFieldInfo));
     if (element && !own_.original)
         own_.original = ComPtr<IDataElement>(element);
-    FillLayerOf(BString::attach(std::exchange(*name, nullptr)), definition, element);
-    return S_OK;
+    return FillLayerOf(name, definition, element);
 }
 
 HRESULT GPFeatureLayerBase::FinishLayer(BSTR* displayName, IUnknown* connection, ICIMDefinition* definition,
                                         const LONG* layerId)
 {
-    RETURN_HR_IF_NULL(E_POINTER, displayName);
-    FinishLayerOf(BString::attach(std::exchange(*displayName, nullptr)), connection, definition, layerId);
+    std::optional<BString> taken;
+    if (displayName)
+        taken = BString::attach(std::exchange(*displayName, nullptr));
+    FinishLayerOf(std::move(taken), connection, definition, layerId);
     return S_OK;
 }
 

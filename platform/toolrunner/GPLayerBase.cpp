@@ -331,7 +331,7 @@ HRESULT GPLayerBase::IsEqual(IClone* other, VARIANT_BOOL* equal)
     StoredMembers read;
     RETURN_IF_FAILED(ReadLayer(layer.get(), other, read));
     if (!SameText(read.name, name_) || !SameText(read.mapName, mapName_) ||
-        !SameText(read.displayName, displayName_) || read.layerId != layerId_ || read.repId != repId_)
+        !SameText(read.displayName, DisplayNameText()) || read.layerId != layerId_ || read.repId != repId_)
         return S_OK;
     IUnknown* const own[] = {element_.get(), definition_.get(), connection_.get(), fids_.get(),
                              areaOfInterest_.get(), extent_.get(), spatialReference_.get()};
@@ -360,6 +360,7 @@ void GPLayerBase::Adopt(StoredMembers&& read) noexcept
     connection_ = std::move(read.connection);
     mapName_ = std::move(read.mapName);
     displayName_ = std::move(read.displayName);
+    displayNameIsName_ = false;
     layerId_ = read.layerId;
     fids_ = std::move(read.fids);
     areaOfInterest_ = std::move(read.areaOfInterest);
@@ -406,7 +407,7 @@ HRESULT GPLayerBase::WriteMembers(IStream* stream, BOOL clearDirty)
     RETURN_IF_FAILED(SaveIfPersistent(stream, definition_.get(), clearDirty));
     RETURN_IF_FAILED(SaveIfPersistent(stream, connection_.get(), clearDirty));
     RETURN_IF_FAILED(WriteText(stream, mapName_));
-    RETURN_IF_FAILED(WriteText(stream, displayName_));
+    RETURN_IF_FAILED(WriteText(stream, DisplayNameText()));
     RETURN_IF_FAILED(OxStreamWrite(stream, layerId_));
     RETURN_IF_FAILED(SaveIfPersistent(stream, fids_.get(), clearDirty));
     RETURN_IF_FAILED(SaveIfPersistent(stream, areaOfInterest_.get(), clearDirty));
@@ -437,7 +438,7 @@ HRESULT GPLayerBase::Serialize(IXMLSerializeData* data)
         RETURN_IF_FAILED(AddObjectIfWritable(data, L"LayerDefinition", definition_.get()));
         RETURN_IF_FAILED(AddObjectIfWritable(data, L"LayerDataConnection", connection_.get()));
         RETURN_IF_FAILED(AddText(data, L"MapName", mapName_));
-        RETURN_IF_FAILED(AddText(data, L"DisplayName", displayName_));
+        RETURN_IF_FAILED(AddText(data, L"DisplayName", DisplayNameText()));
         RETURN_IF_FAILED(data->AddInteger(BString(L"LayerID").get(), layerId_));
         RETURN_IF_FAILED(AddObjectIfWritable(data, L"FIDSet", fids_.get()));
         RETURN_IF_FAILED(AddObjectIfWritable(data, L"AreaOfInterest", areaOfInterest_.get()));
@@ -478,7 +479,11 @@ HRESULT GPLayerBase::Deserialize(IXMLSerializeData* data)
 // --- IGPLayer, IGPLayer2 ------------------------------------------------------------------
 
 HRESULT GPLayerBase::get_NameString(BSTR* name) { return ReadProperty(name, name_); }
-HRESULT GPLayerBase::put_NameString(BSTR name) { return WriteProperty(name_, name); }
+HRESULT GPLayerBase::put_NameString(BSTR name)
+{
+    RETURN_IF_FAILED(SeparateDisplayName());
+    return WriteProperty(name_, name);
+}
 HRESULT GPLayerBase::get_LayerID(LONG* id) { return ReadProperty(id, layerId_); }
 HRESULT GPLayerBase::put_LayerID(LONG id) { return WriteProperty(layerId_, id); }
 HRESULT GPLayerBase::get_MapName(BSTR* name) { return ReadProperty(name, mapName_); }
@@ -489,21 +494,44 @@ HRESULT GPLayerBase::get_AreaOfInterest(IEnvelope** area) { return ReadProperty(
 HRESULT GPLayerBase::putref_AreaOfInterest(IEnvelope* area) { return WriteProperty(areaOfInterest_, area); }
 HRESULT GPLayerBase::get_FIDSet(IFIDSet** fids) { return ReadProperty(fids, fids_); }
 HRESULT GPLayerBase::putref_FIDSet(IFIDSet* fids) { return WriteProperty(fids_, fids); }
-HRESULT GPLayerBase::get_DisplayName(BSTR* name) { return ReadProperty(name, displayName_); }
-HRESULT GPLayerBase::put_DisplayName(BSTR name) { return WriteProperty(displayName_, name); }
-
-void GPLayerBase::FillLayerOf(BString name, ICIMDefinition* definition, IDataElement* element) noexcept
+HRESULT GPLayerBase::get_DisplayName(BSTR* name) { return ReadProperty(name, DisplayNameText()); }
+HRESULT GPLayerBase::put_DisplayName(BSTR name)
 {
-    name_ = std::move(name);
+    RETURN_IF_FAILED(WriteProperty(displayName_, name));
+    displayNameIsName_ = false;
+    return S_OK;
+}
+
+HRESULT GPLayerBase::SeparateDisplayName() noexcept
+{
+    if (!displayNameIsName_)
+        return S_OK;
+    RETURN_IF_FAILED(kavo::Boundary([&] {
+        displayName_ = name_.get() ? BString(name_.view()) : BString();
+        return S_OK;
+    }));
+    displayNameIsName_ = false;
+    return S_OK;
+}
+
+HRESULT GPLayerBase::FillLayerOf(BSTR* name, ICIMDefinition* definition, IDataElement* element) noexcept
+{
+    RETURN_IF_FAILED(SeparateDisplayName());
+    name_ = BString::attach(std::exchange(*name, nullptr));
     definition_ = ComPtr<ICIMDefinition>(definition);
     element_ = ComPtr<IDataElement>(element);
     SetModified();
+    return S_OK;
 }
 
-void GPLayerBase::FinishLayerOf(BString displayName, IUnknown* connection, ICIMDefinition* definition,
+void GPLayerBase::FinishLayerOf(std::optional<BString> displayName, IUnknown* connection, ICIMDefinition* definition,
                                 const LONG* layerId) noexcept
 {
-    displayName_ = std::move(displayName);
+    displayNameIsName_ = !displayName;
+    if (displayName)
+        displayName_ = std::move(*displayName);
+    else
+        displayName_.reset();
     connection_ = ComPtr<IUnknown>(connection);
     definition_ = ComPtr<ICIMDefinition>(definition);
     if (layerId)

@@ -543,27 +543,6 @@ TEST_F(LayerSupportTest, EachKindGivesItsValueClass)
     }
 }
 
-TEST_F(LayerSupportTest, FinishingStepSetsDisplayNameLayerIdAndDefinition)
-{
-    auto layer = MapLayer(L"Roads", 42);
-    layer->Answers(ICIMGraphicsLayer::iid);
-    for (const wchar_t* browse : {L"", L"Main roads"}) {
-        layer->browseName = browse;
-        ComPtr<IGPLayer> value;
-        ASSERT_EQ(S_OK, Build(*layer, value));
-        BString display;
-        LONG id = 0;
-        ComPtr<ICIMDefinition> definition;
-        value->get_DisplayName(display.put());
-        value->get_LayerID(&id);
-        value->get_LayerDefinition(definition.put());
-        EXPECT_EQ(*browse ? std::wstring(browse) : L"Roads", display.str());
-        EXPECT_EQ(L"Roads", NameStringOf(value.get()));
-        EXPECT_EQ(42, id);
-        EXPECT_TRUE(definition);
-    }
-}
-
 TEST_F(LayerSupportTest, KmlReturnsAtOnceWithItsOwnLayerId)
 {
     auto layer = MapLayer(L"Tracks", 9);
@@ -888,6 +867,55 @@ ComPtr<IUnknown> OpenGeoPackageClass(const std::wstring& path, const wchar_t* na
     BString layer(name);
     EXPECT_EQ(S_OK, features->OpenFeatureClass(layer.get(), featureClass.put()));
     return ComPtr<IUnknown>(static_cast<IUnknown*>(featureClass.get()));
+}
+
+TEST_F(LayerSupportTest, FinishingStepSetsDisplayNameLayerIdAndDefinition)
+{
+    auto featureClass = OpenGeoPackageClass(Samples().geoPackage, L"points");
+    ASSERT_TRUE(featureClass);
+    auto graphics = MapLayer(L"Roads", 42);
+    graphics->Answers(ICIMGraphicsLayer::iid);
+    auto features = MapLayer(L"Roads", 42);
+    features->Hands(ICIMFeatureLayer::iid, featureClass.get());
+    for (Double* layer : {graphics.get(), features.get()}) {
+        for (const wchar_t* browse : {L"", L"Main roads"}) {
+            layer->browseName = browse;
+            ComPtr<IGPLayer> value;
+            ASSERT_EQ(S_OK, Build(*layer, value));
+            BString display;
+            LONG id = 0;
+            ComPtr<ICIMDefinition> definition;
+            value->get_DisplayName(display.put());
+            value->get_LayerID(&id);
+            value->get_LayerDefinition(definition.put());
+            EXPECT_EQ(*browse ? std::wstring(browse) : L"Roads", display.str());
+            EXPECT_EQ(L"Roads", NameStringOf(value.get()));
+            EXPECT_EQ(42, id);
+            EXPECT_TRUE(definition);
+        }
+    }
+}
+
+// A feature child shows its own name after its parent's prefix.
+TEST_F(LayerSupportTest, PrefixedFeatureChildKeepsItsDisplayName)
+{
+    auto featureClass = OpenGeoPackageClass(Samples().geoPackage, L"points");
+    ASSERT_TRUE(featureClass);
+    auto roads = MapLayer(L"Roads");
+    roads->Hands(ICIMFeatureLayer::iid, featureClass.get());
+    auto transport = MapLayer(L"Transport");
+    transport->Answers(ICIMGroupLayer::iid);
+    AddChildren(*transport, {roads});
+    ComPtr<IGPLayer> value;
+    ASSERT_EQ(S_OK, Build(*transport, value));
+    ComPtr<IGPLayer> child;
+    ASSERT_EQ(S_OK, QueryAs<IGPCompositeLayer>(value.get())->get_Layer(0, child.put()));
+    ASSERT_TRUE(child);
+    EXPECT_EQ(CLSID_GPFeatureLayer, ClassOf(child.get()));
+    EXPECT_EQ(L"Transport\\Roads", NameStringOf(child.get()));
+    BString display;
+    child->get_DisplayName(display.put());
+    EXPECT_EQ(L"Roads", display.str());
 }
 
 // A field description of the display table.
@@ -1504,7 +1532,14 @@ TEST_F(SharedPartsTest, LayersOverOneClassKeepTheirOwnCopies)
             EXPECT_EQ(fields, FieldText(other)) << light;
             EXPECT_EQ(path, ElementText(other, &IDataElement::get_CatalogPath)) << light;
             EXPECT_EQ(xMax, XMaxOf(other)) << light;
+            ComPtr<IDataElement> held;
+            ASSERT_EQ(S_OK, other->get_DataElement(held.put()));
+            VARIANT_BOOL full = VARIANT_FALSE;
+            EXPECT_EQ(S_OK, held->get_FullPropsRetrieved(&full));
+            EXPECT_EQ(VARIANT_TRUE, full) << light;
         }
+        // The class's path, as a layer made without the kept parts has it.
+        EXPECT_NE(std::wstring::npos, path.find(L".gpkg")) << path;
     }
 }
 

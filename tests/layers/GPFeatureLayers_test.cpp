@@ -278,8 +278,71 @@ TEST_F(FeatureLayers, SharedFieldInfoIsCopiedAtTheFirstAskAndHandedNamesAreTaken
         ASSERT_EQ(S_OK, QueryAs<IGPTableViewImpl>(value.get())->get_OriginalDE(original.put()));
         EXPECT_TRUE(IsSameObject(original.get(), first.get()));
         EXPECT_EQ(E_POINTER, fill->FillLayer(nullptr, nullptr, nullptr, nullptr));
-        EXPECT_EQ(E_POINTER, fill->FinishLayer(nullptr, nullptr, nullptr, nullptr));
     }
+}
+
+// A value finished without a display name shows its name string, held
+// once: changing either afterwards leaves the other as it was, and copies,
+// streams and XML carry the display name as if it were held apart.
+TEST_F(FeatureLayers, DisplayNameSharedWithTheNameStringStaysApartFromIt)
+{
+    auto finished = [](const wchar_t* name) {
+        auto value = New<GPFeatureLayer, IGPValue>();
+        auto fill = QueryAs<IGPFeatureLayerFill>(value.get());
+        BSTR taken = SysAllocString(name);
+        EXPECT_EQ(S_OK, fill->FillLayer(&taken, nullptr, nullptr, nullptr));
+        EXPECT_EQ(S_OK, fill->FinishLayer(nullptr, nullptr, nullptr, nullptr));
+        return value;
+    };
+    auto apart = New<GPFeatureLayer, IGPValue>();
+    auto apartLayer = QueryAs<IGPLayer>(apart.get());
+    apartLayer->put_NameString(BString(L"Roads").get());
+    apartLayer->put_DisplayName(BString(L"Roads").get());
+
+    auto shared = finished(L"Roads");
+    auto layer = QueryAs<IGPLayer>(shared.get());
+    EXPECT_EQ(L"Roads", TextOf(layer.get(), &IGPLayer::get_DisplayName));
+    EXPECT_TRUE(Equal(shared.get(), apart.get()));
+    EXPECT_TRUE(Equal(apart.get(), shared.get()));
+    EXPECT_EQ(SavedBytes(apart.get()), SavedBytes(shared.get()));
+    EXPECT_EQ(XmlOf(apart.get(), L"Value"), XmlOf(shared.get(), L"Value"));
+
+    // A copy, and a used value read from the stream or XML, hold the
+    // display name apart; the source keeps its own.
+    ComPtr<IClone> copy;
+    ASSERT_EQ(S_OK, QueryAs<IClone>(shared.get())->Clone(copy.put()));
+    auto fromStream = finished(L"Other");
+    ASSERT_EQ(S_OK, LoadFrom(fromStream.get(), SavedBytes(shared.get())));
+    auto fromXml = finished(L"Other");
+    ASSERT_EQ(S_OK, XmlDeserializeInto(XmlOf(shared.get(), L"Value").c_str(), fromXml.get()));
+    for (IUnknown* read : {static_cast<IUnknown*>(copy.get()), static_cast<IUnknown*>(fromStream.get()),
+                           static_cast<IUnknown*>(fromXml.get())}) {
+        auto readLayer = QueryAs<IGPLayer>(read);
+        ASSERT_EQ(S_OK, readLayer->put_NameString(BString(L"Lanes").get()));
+        EXPECT_EQ(L"Roads", TextOf(readLayer.get(), &IGPLayer::get_DisplayName));
+        EXPECT_EQ(L"Roads", TextOf(layer.get(), &IGPLayer::get_NameString));
+    }
+
+    // A new name string leaves the display name; a new display name leaves
+    // the name string; filling again keeps the display name too.
+    ASSERT_EQ(S_OK, layer->put_NameString(BString(L"Streets").get()));
+    EXPECT_EQ(L"Roads", TextOf(layer.get(), &IGPLayer::get_DisplayName));
+    auto renamed = finished(L"Roads");
+    auto renamedLayer = QueryAs<IGPLayer>(renamed.get());
+    ASSERT_EQ(S_OK, renamedLayer->put_DisplayName(BString(L"Main roads").get()));
+    EXPECT_EQ(L"Roads", TextOf(renamedLayer.get(), &IGPLayer::get_NameString));
+    EXPECT_EQ(L"Main roads", TextOf(renamedLayer.get(), &IGPLayer::get_DisplayName));
+    auto refilled = finished(L"Roads");
+    BSTR again = SysAllocString(L"Paths");
+    ASSERT_EQ(S_OK, QueryAs<IGPFeatureLayerFill>(refilled.get())->FillLayer(&again, nullptr, nullptr, nullptr));
+    auto refilledLayer = QueryAs<IGPLayer>(refilled.get());
+    EXPECT_EQ(L"Paths", TextOf(refilledLayer.get(), &IGPLayer::get_NameString));
+    EXPECT_EQ(L"Roads", TextOf(refilledLayer.get(), &IGPLayer::get_DisplayName));
+
+    // Empty drops both.
+    auto emptied = finished(L"Roads");
+    ASSERT_EQ(S_OK, emptied->Empty());
+    EXPECT_EQ(L"", TextOf(QueryAs<IGPLayer>(emptied.get()).get(), &IGPLayer::get_DisplayName));
 }
 
 // The filler's feature type is 1 for what GDAL reads; a feature type set on

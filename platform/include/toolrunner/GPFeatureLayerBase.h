@@ -38,8 +38,9 @@ struct IGPFeatureLayerFill : IUnknown {
     virtual HRESULT FillLayer(BSTR* name, ICIMDefinition* definition, IGPFieldInfo* sharedFieldInfo,
                               IDataElement* element) = 0;
     // What the map gives the layer, set in one call: the display name
-    // (taken over, *displayName left null), the data connection, the
-    // definition and, where given, the layer ID.
+    // (taken over, *displayName left null; no displayName: the display
+    // name is the name string's text), the data connection, the definition
+    // and, where given, the layer ID.
     virtual HRESULT FinishLayer(BSTR* displayName, IUnknown* connection, ICIMDefinition* definition,
                                 const LONG* layerId) = 0;
 

@@ -38,6 +38,8 @@
 #include "toolrunner/PropertyAccess.h"
 #include "veltraxis/IGxFilterInfo.h"
 
+#include <optional>
+
 struct IGPUtilities4;
 
 class GPLayerBase : public GPValue,
@@ -113,9 +115,11 @@ protected:
     ~GPLayerBase() override;
 
     // The members a builder sets on a new value, and those the map gives
-    // it, each set in one step.
-    void FillLayerOf(BString name, ICIMDefinition* definition, IDataElement* element) noexcept;
-    void FinishLayerOf(BString displayName, IUnknown* connection, ICIMDefinition* definition,
+    // it, each set in one step. The name string is taken over (*name left
+    // null) once the value can hold it. Without a display name, the display
+    // name is the name string's text, held once until either changes.
+    HRESULT FillLayerOf(BSTR* name, ICIMDefinition* definition, IDataElement* element) noexcept;
+    void FinishLayerOf(std::optional<BString> displayName, IUnknown* connection, ICIMDefinition* definition,
                        const LONG* layerId) noexcept;
 
 private:
@@ -133,6 +137,11 @@ private:
         ComPtr<IArray> variables;
     };
     void Adopt(StoredMembers&& read) noexcept;
+    // The display name's text, wherever it is held.
+    const BString& DisplayNameText() const noexcept { return displayNameIsName_ ? name_ : displayName_; }
+    // Gives a display name that shares the name string's text a copy of
+    // its own, before the name string changes.
+    HRESULT SeparateDisplayName() noexcept;
     HRESULT ReadMembers(IStream* stream);
     HRESULT WriteMembers(IStream* stream, BOOL clearDirty);
     HRESULT ReadXmlMembers(IXMLSerializeData* data);
@@ -149,6 +158,9 @@ private:
     ComPtr<IUnknown> connection_;
     BString mapName_;
     BString displayName_;
+    // Whether the display name is the name string's text (displayName_
+    // then holds none).
+    bool displayNameIsName_ = false;
     LONG layerId_ = -1;
     ComPtr<IFIDSet> fids_;
     ComPtr<IEnvelope> areaOfInterest_;
