@@ -293,10 +293,11 @@ bool SharesFieldInfo(IGPFeatureLayerFill* fill, const FeatureClassParts& parts,
 
 // The class's field info attached to the value: shared where it can be,
 // else the layer's own copy.
-void AttachFieldInfo(IGPLayer* value, IGPFeatureLayerFill* fill, const FeatureClassParts& parts,
-                     ICIMDisplayTableDefinition* displayTable, FieldInfoRule rule)
+void AttachFieldInfo(IGPLayer* value, const FeatureClassParts& parts, ICIMDisplayTableDefinition* displayTable,
+                     FieldInfoRule rule)
 {
-    if (SharesFieldInfo(fill, parts, displayTable) && SUCCEEDED(fill->ShareFieldInfo(parts.fieldInfo.get())))
+    auto fill = QueryAs<IGPFeatureLayerFill>(value);
+    if (SharesFieldInfo(fill.get(), parts, displayTable) && SUCCEEDED(fill->ShareFieldInfo(parts.fieldInfo.get())))
         return;
     AttachOwnFieldInfo(value, parts, displayTable, rule);
 }
@@ -369,13 +370,7 @@ HRESULT MakeFeatureLayerValue(const LayerBuild& build, IUnknown* layer, const CL
     const LayerFaces& faces = FacesOf(build, layer, asked);
     RETURN_HR_IF_NULL(E_FAIL, faces.featureLayer);
     value.reset();
-    BString name;
-    if (faces.dataset) {
-        if (FAILED(faces.dataset->get_Name(name.put())))
-            name.reset();
-    } else {
-        name = NameOf(layer);
-    }
+    BString name = faces.dataset ? NameOfDataset(faces.dataset) : NameOf(layer);
     ICIMDefinition* const definition = faces.definition.get();
     IMELayer* const mapLayer = faces.mapLayer.get();
     IUnknown* const featureClass = faces.featureClass.get();
@@ -505,8 +500,7 @@ HRESULT MakeRasterCatalogLayerValue(const LayerBuild& build, IUnknown* layer, co
     made->put_NameString(name.get());
     // The field info in every mode, as the display table describes it.
     ComPtr<ICIMDisplayTableDefinition> displayTable = DisplayTableOf(DefinitionOf(layer).get());
-    AttachFieldInfo(made.get(), QueryAs<IGPFeatureLayerFill>(made.get()).get(),
-                    *PartsOf(build, featureClass.get(), LightMode(build)), displayTable.get(),
+    AttachFieldInfo(made.get(), *PartsOf(build, featureClass.get(), LightMode(build)), displayTable.get(),
                     FieldInfoRule::AsDescribed);
     ComPtr<IDEBrowseOptions> options = StandardOptions(LightMode(build));
     ComPtr<IDataElementBuilder> builder = ElementBuilderOf(build);
@@ -556,8 +550,7 @@ HRESULT MakeSceneServiceLayerValue(const LayerBuild& build, IUnknown* layer, con
     const bool light = LightMode(build);
     const std::shared_ptr<const FeatureClassParts> parts = PartsOf(build, featureClass.get(), light);
     if (!light)
-        AttachFieldInfo(made.get(), QueryAs<IGPFeatureLayerFill>(made.get()).get(), *parts, displayTable.get(),
-                        FieldInfoRule::KeepRequired);
+        AttachFieldInfo(made.get(), *parts, displayTable.get(), FieldInfoRule::KeepRequired);
     const BString& path = parts->path;
     ComPtr<IDataElement> element = NewElement(*parts->elementClass);
     auto dataset = QueryAs<IDataset>(featureClass.get());

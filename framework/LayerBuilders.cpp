@@ -24,14 +24,15 @@
 namespace kavo {
 namespace layersupport {
 
-BString NameOf(IUnknown* layer)
+BString NameOfDataset(IDataset* dataset)
 {
     BString name;
-    if (auto dataset = QueryAs<IDataset>(layer))
-        if (FAILED(dataset->get_Name(name.put())))
-            name.reset();
+    if (dataset && FAILED(dataset->get_Name(name.put())))
+        name.reset();
     return name;
 }
+
+BString NameOf(IUnknown* layer) { return NameOfDataset(QueryAs<IDataset>(layer).get()); }
 
 const LayerFaces& FacesOf(const LayerBuild& build, IUnknown* layer, LayerFaces& asked)
 {

@@ -78,6 +78,8 @@ namespace layersupport {
 
 // The layer's name (IDataset::get_Name); empty when it has none.
 BString NameOf(IUnknown* layer);
+// The same of a layer already asked for its dataset face.
+BString NameOfDataset(IDataset* dataset);
 // The faces of the layer: the classification's when it is the layer being
 // classified, else asked of it into asked.
 const LayerFaces& FacesOf(const LayerBuild& build, IUnknown* layer, LayerFaces& asked);
