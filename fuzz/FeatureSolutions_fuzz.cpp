@@ -1,8 +1,9 @@
 // Runs the three feature solution scans over line and polygon classes of
 // the in-memory workspace made from the bytes: parts with any coordinates
-// (NaN and infinities too), duplicate vertices, closed and one-vertex
-// parts. Each scan must end (S_OK, or a failure with a null list), and
-// every id it names must be an id of an input feature.
+// (a shape with a NaN or infinite one is refused, and the scans run over
+// the rest), duplicate vertices, closed and one-vertex parts. Each scan
+// must end (S_OK, or a failure with a null list), and every id it names
+// must be an id of an input feature.
 //
 // Bytes: a byte of search distance, then features: a byte of kind and
 // parts (low bit: line or polygon; next bits: a second part), a byte of

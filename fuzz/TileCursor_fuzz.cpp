@@ -1,6 +1,7 @@
 // Starts a tile cursor on feature classes of the in-memory workspace made
 // from the bytes: points, lines, polygons and multipoints with any
-// coordinates (NaN and infinities too), in spatial references by EPSG code,
+// coordinates (a shape with a NaN or infinite one must be refused, but an
+// empty point), in spatial references by EPSG code,
 // with the memory budget and factor from the bytes (zero and tiny ones
 // included). The tile count must stay within its bound, every tile handed
 // out must lie in the expanded common extent, and no file may be left
@@ -27,6 +28,7 @@
 
 #include "com/registry.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -177,7 +179,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 STORE_FUZZ_CHECK(points->AddPointCoords(vertices[v].first, vertices[v].second) == S_OK);
             }
         }
-        STORE_FUZZ_CHECK(AddFeatureShape(classes[kind].get(), shape.get()) == S_OK);
+        const bool placed = std::all_of(vertices.begin(), vertices.end(), [](const auto& v) {
+            return std::isfinite(v.first) && std::isfinite(v.second);
+        });
+        const HRESULT added = AddFeatureShape(classes[kind].get(), shape.get());
+        STORE_FUZZ_CHECK(added == S_OK || (!placed && added == E_INVALIDARG));
         used[kind] = true;
     }
 

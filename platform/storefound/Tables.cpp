@@ -293,6 +293,25 @@ void GatherShape(OGRGeometryH geometry, LONG type, ShapeVertices& shape)
     }
 }
 
+// Whether every x and y of the geometry is a finite number. A shape with an
+// infinite or not-a-number place cannot be indexed or related (GEOS, which
+// OGR's spatial filters call, fails on such shapes), so none is written.
+bool PlacesFinite(OGRGeometryH geometry)
+{
+    if (!geometry)
+        return true;
+    if (const int parts = OGR_G_GetGeometryCount(geometry); parts > 0) {
+        for (int i = 0; i < parts; ++i)
+            if (!PlacesFinite(OGR_G_GetGeometryRef(geometry, i)))
+                return false;
+        return true;
+    }
+    for (int i = 0; i < OGR_G_GetPointCount(geometry); ++i)
+        if (!std::isfinite(OGR_G_GetX(geometry, i)) || !std::isfinite(OGR_G_GetY(geometry, i)))
+            return false;
+    return true;
+}
+
 bool IsShapeKind(LONG type)
 {
     return type == kavoGeometryPoint || type == kavoGeometryMultipoint || type == kavoGeometryPolyline ||
@@ -940,12 +959,17 @@ public:
             RETURN_IF_FAILED(SetupOf(filter, setup));
             Follow();
             Disturbed();
-            OGR_L_SetSpatialFilter(layer_, nullptr);
+            if (setup.bounded)
+                OGR_L_SetSpatialFilterRect(layer_, setup.bounds[0], setup.bounds[1], setup.bounds[2], setup.bounds[3]);
+            else
+                OGR_L_SetSpatialFilter(layer_, nullptr);
             OGR_L_SetAttributeFilter(layer_, setup.where.empty() ? nullptr : setup.where.c_str());
-            // A filtered count is made here by reading: the text driver's
-            // own one leaves the layer's unfiltered count at 0 afterwards.
+            // A filtered count is made here by reading, so that it counts
+            // the rows a search gives: the text driver's own one leaves the
+            // layer's unfiltered count at 0 afterwards, and an indexed
+            // layer's counts the shapes whose envelope meets the box.
             GIntBig counted = 0;
-            if (setup.where.empty()) {
+            if (setup.where.empty() && !setup.bounded) {
                 counted = OGR_L_GetFeatureCount(layer_, TRUE);
             } else {
                 OGR_L_ResetReading(layer_);
@@ -955,6 +979,7 @@ public:
                 }
             }
             OGR_L_SetAttributeFilter(layer_, nullptr);
+            OGR_L_SetSpatialFilter(layer_, nullptr);
             RETURN_HR_IF(E_FAIL, counted < 0);
             RETURN_HR_IF(DISP_E_OVERFLOW, counted > 0x7FFFFFFF);
             *count = static_cast<LONG>(counted);
@@ -1597,6 +1622,10 @@ private:
         OGRGeometryH geometry = nullptr;
         RETURN_HR_IF(E_INVALIDARG, OGR_G_CreateFromWkb(bytes.data(), OGR_L_GetSpatialRef(layer_), &geometry,
                                                        static_cast<int>(bytes.size())) != OGRERR_NONE);
+        if (!PlacesFinite(geometry)) {
+            OGR_G_DestroyGeometry(geometry);
+            return E_INVALIDARG;
+        }
         return OGR_F_SetGeometryDirectly(feature, geometry) == OGRERR_NONE ? S_OK : E_FAIL;
     }
 
@@ -2358,7 +2387,9 @@ HRESULT AddFeatureShape(IFeatureClass* featureClass, IGeometry* shape)
     RETURN_IF_FAILED(object->Writable());
     return kavo::Boundary([&]() -> HRESULT {
         OGRGeometryH geometry = nullptr;
-        const HRESULT converted = OgrGeometryOf(shape, geometry);
+        HRESULT converted = OgrGeometryOf(shape, geometry);
+        if (SUCCEEDED(converted) && !storefound::PlacesFinite(geometry))
+            converted = E_INVALIDARG;
         if (FAILED(converted)) {
             if (geometry)
                 OGR_G_DestroyGeometry(geometry);

@@ -2,6 +2,7 @@
 #include "StorefoundFixture.h"
 
 #include "oxbase/Clone.h"
+#include "com/errors.h"
 #include "com/stream.h"
 #include "storefound/FeatureClassWriting.h"
 #include "geometry/Geometry.h"
@@ -13,6 +14,7 @@
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
 
+#include <limits>
 #include <utility>
 
 namespace {
@@ -212,6 +214,52 @@ TEST_F(FeaturesTest, FolderAndGeodatabaseShapesKeepTheirParts)
 // Z and M of each vertex come with the shapes of a GeoPackage GDAL writes,
 // survive the shape's stream form read into a used shape, and go back into
 // a feature class as OGR geometries that have them.
+// A shape with an x or y that is no finite number has no place a spatial
+// search could test: writing it fails, whether it is added or stored, and
+// the class keeps only the shapes it could place.
+TEST_F(FeaturesTest, ShapesWithoutAFinitePlaceAreNotWritten)
+{
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    const std::pair<double, double> unplaced[] = {{kInfinity, 0}, {0, -kInfinity}, {kNaN, 1}, {1, kNaN}};
+    ComPtr<IWorkspace> workspace = Make(CLSID_SqlWorkspaceFactory, L"places");
+    ASSERT_TRUE(workspace);
+    ComPtr<IFeatureClass> lines;
+    ASSERT_EQ(S_OK, CreateFeatureClass(workspace.get(), BString(L"lines").get(), kavoGeometryPolyline, 0, lines.put()));
+    auto line = [](double x, double y) {
+        auto shape = storefound_test::Create<IGeometry>(CLSID_Polyline);
+        shape.query<IPointCollection>()->AddPointCoords(0, 0);
+        shape.query<IPointCollection>()->AddPointCoords(x, y);
+        return shape;
+    };
+    auto table = lines.query<ITable>();
+    auto store = [&](IGeometry* shape) {
+        ComPtr<IRow> row;
+        RETURN_IF_FAILED(table->CreateRow(row.put()));
+        RETURN_IF_FAILED(QueryAs<IFeatureBuffer>(row.get())->putref_Shape(shape));
+        return row->Store();
+    };
+    for (const auto& [x, y] : unplaced) {
+        SCOPED_TRACE(testing::Message() << x << " " << y);
+        EXPECT_EQ(E_INVALIDARG, AddFeatureShape(lines.get(), line(x, y).get()));
+        EXPECT_EQ(E_INVALIDARG, store(line(x, y).get()));
+    }
+    ASSERT_EQ(S_OK, AddFeatureShape(lines.get(), line(5, 5).get()));
+    ASSERT_EQ(S_OK, store(line(-5, 5).get()));
+
+    auto filter = storefound_test::Create<IQueryFilter>(CLSID_QueryFilter);
+    auto box = storefound_test::Create<IEnvelope>(CLSID_Envelope);
+    ASSERT_EQ(S_OK, box->PutCoords(1, 1, 6, 6));
+    ASSERT_EQ(S_OK, filter.query<ISpatialFilter>()->putref_Geometry(box.query<IGeometry>().get()));
+    LONG count = 0;
+    ASSERT_EQ(S_OK, table->RowCount(nullptr, &count));
+    EXPECT_EQ(2, count);
+    // The count of a spatial filter is that of the rows its search gives.
+    ASSERT_EQ(S_OK, table->RowCount(filter.get(), &count));
+    EXPECT_EQ(1, count);
+    EXPECT_EQ(1u, storefound_test::ReadAll(table.get(), filter.get()).size());
+}
+
 TEST_F(FeaturesTest, ZAndMOfEachVertexComeWithTheShapesAndGoBack)
 {
     const struct {

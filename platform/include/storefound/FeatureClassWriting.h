@@ -21,5 +21,6 @@ HRESULT CreateFeatureClass(IWorkspace* workspace, BSTR name, LONG shapeType, LON
 
 // Adds a feature holding the shape (its coordinates as they are, parts
 // kept, with the Z and M of each vertex when it is aware of them; an
-// empty shape gives an empty geometry).
+// empty shape gives an empty geometry). E_INVALIDARG for a shape with an x
+// or y that is not a finite number, which no feature holds.
 HRESULT AddFeatureShape(IFeatureClass* featureClass, IGeometry* shape);
