@@ -298,7 +298,8 @@ void GatherShape(OGRGeometryH geometry, LONG type, ShapeVertices& shape)
 // OGR's spatial filters call, fails on such shapes), so none is written.
 bool PlacesFinite(OGRGeometryH geometry)
 {
-    if (!geometry)
+    // An empty point's WKB holds NaN for its place.
+    if (!geometry || OGR_G_IsEmpty(geometry))
         return true;
     if (const int parts = OGR_G_GetGeometryCount(geometry); parts > 0) {
         for (int i = 0; i < parts; ++i)

@@ -254,6 +254,18 @@ TEST_F(FeaturesTest, ShapesWithoutAFinitePlaceAreNotWritten)
     LONG count = 0;
     ASSERT_EQ(S_OK, table->RowCount(nullptr, &count));
     EXPECT_EQ(2, count);
+    // An empty point has no place either, and is written as empty.
+    ComPtr<IFeatureClass> points;
+    ASSERT_EQ(S_OK, CreateFeatureClass(workspace.get(), BString(L"points").get(), kavoGeometryPoint, 0, points.put()));
+    auto empty = storefound_test::Create<IGeometry>(CLSID_Point);
+    ASSERT_EQ(S_OK, AddFeatureShape(points.get(), empty.get()));
+    ComPtr<IRow> row;
+    ASSERT_EQ(S_OK, points.query<ITable>()->CreateRow(row.put()));
+    ASSERT_EQ(S_OK, QueryAs<IFeatureBuffer>(row.get())->putref_Shape(empty.get()));
+    ASSERT_EQ(S_OK, row->Store());
+    ASSERT_EQ(S_OK, points.query<ITable>()->RowCount(nullptr, &count));
+    EXPECT_EQ(2, count);
+
     // The count of a spatial filter is that of the rows its search gives.
     ASSERT_EQ(S_OK, table->RowCount(filter.get(), &count));
     EXPECT_EQ(1, count);
