@@ -4,6 +4,7 @@
 
 #include "com/PlatformObject.h"
 #include "com/errors.h"
+#include "com/stream.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPName.h"
 #include "elemfound/GPValue.h"
@@ -21,6 +22,7 @@
 #include "toolrunner/IGPSchema.h"
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -116,8 +118,24 @@ HRESULT NewUID(const GUID& guid, IUID** out)
     return QueryTo<IUID>(info, out);
 }
 
-// Both absent, or equal by the first one's IClone (by identity for objects
-// that cannot compare themselves).
+// The object's stored form: its class and data, as a stream holds it.
+HRESULT SavedForm(IUnknown* object, std::vector<BYTE>& bytes)
+{
+    ComPtr<IStream> stream;
+    RETURN_IF_FAILED(CreateMemoryStream(stream.put()));
+    RETURN_IF_FAILED(SaveObject(stream.get(), object, FALSE));
+    const LARGE_INTEGER start{};
+    ULARGE_INTEGER end{};
+    RETURN_IF_FAILED(stream->Seek(start, STREAM_SEEK_END, &end));
+    RETURN_HR_IF(E_OUTOFMEMORY, end.QuadPart > 0x7FFFFFFF);
+    bytes.resize(static_cast<std::size_t>(end.QuadPart));
+    RETURN_IF_FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr));
+    return OxStreamRead(stream.get(), bytes.data(), static_cast<ULONG>(bytes.size()));
+}
+
+// Both absent, or equal by the first one's IClone. Objects that cannot
+// compare themselves are equal when they are one object or store the same
+// form, so that a parameter read back from its stream equals its source.
 HRESULT SameObject(IUnknown* a, IUnknown* b, bool& same)
 {
     same = false;
@@ -129,6 +147,11 @@ HRESULT SameObject(IUnknown* a, IUnknown* b, bool& same)
     auto other = QueryAs<IClone>(b);
     if (!own || !other) {
         same = IsSameObject(a, b);
+        std::vector<BYTE> mine;
+        std::vector<BYTE> theirs;
+        if (!same && QueryAs<IPersistStream>(a) && QueryAs<IPersistStream>(b) && SUCCEEDED(SavedForm(a, mine)) &&
+            SUCCEEDED(SavedForm(b, theirs)))
+            same = mine == theirs;
         return S_OK;
     }
     VARIANT_BOOL equal = VARIANT_FALSE;
@@ -711,10 +734,12 @@ HRESULT GPParameterBase::ReadFields(IStream* stream, Fields& f)
     LONG count = 0;
     RETURN_IF_FAILED(OxStreamRead(stream, count));
     RETURN_HR_IF(E_FAIL, count < 0);
+    // An empty name is no dependency, as in every other way one is given.
     for (LONG i = 0; i < count; ++i) {
         std::wstring dependency;
         RETURN_IF_FAILED(ReadText(stream, dependency));
-        f.dependencies.push_back(std::move(dependency));
+        if (!dependency.empty())
+            f.dependencies.push_back(std::move(dependency));
     }
     RETURN_IF_FAILED(LoadObject(stream, f.domain));
     RETURN_IF_FAILED(ReadFlag(stream, f.enabled));

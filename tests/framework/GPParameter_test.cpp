@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -114,6 +115,57 @@ TEST_F(ParameterTest, EveryFieldSurvivesStreamXmlAndCopy)
     ASSERT_EQ(S_OK, loaded->get_Direction(&direction));
     EXPECT_EQ(kavoGPParameterDirectionOutput, direction);
     EXPECT_EQ(L"in_features", TextOf<IGPParameter>(read.get(), &IGPParameter::get_Name));
+}
+
+// A chart object that cannot compare itself (a data type's name) counts as
+// the same when it stores the same form: a parameter read back from its
+// stream or XML equals its source, and one holding another name does not.
+TEST_F(ParameterTest, ChartsThatCannotCompareThemselvesCompareByTheirStoredForm)
+{
+    auto withChart = [](REFCLSID type) {
+        ComPtr<IName> name;
+        EXPECT_EQ(S_OK, Create<IGPDataType>(type)->get_FullName(name.put()));
+        EXPECT_FALSE(QueryAs<IClone>(name.get()));
+        auto edit = Full();
+        auto charts = Create<IArray>(CLSID_ArrayObject);
+        EXPECT_EQ(S_OK, charts->Add(name.get()));
+        EXPECT_EQ(S_OK, edit->put_ChartCIMs(charts.get()));
+        return edit;
+    };
+    auto parameter = withChart(CLSID_GPLongType);
+    auto loaded = Create<IGPParameter3>(CLSID_GPParameter);
+    ASSERT_EQ(S_OK, LoadFrom(loaded.get(), SavedBytes(parameter.get())));
+    EXPECT_TRUE(Equal(parameter.get(), loaded.get()));
+    EXPECT_TRUE(Equal(loaded.get(), parameter.get()));
+    ComPtr<IGPParameter3> read;
+    ASSERT_EQ(S_OK, XmlDeserializeObject(XmlOf(parameter.get(), L"Parameter").c_str(), L"GPParameter",
+                                         IGPParameter3::iid, read.put_void()));
+    EXPECT_TRUE(Equal(parameter.get(), read.get()));
+    EXPECT_FALSE(Equal(parameter.get(), withChart(CLSID_GPStringType).get()));
+}
+
+// An empty dependency name is no dependency: a stream that holds one loads
+// without it, like the other ways of giving names, so the loaded parameter
+// equals its copies.
+TEST_F(ParameterTest, AStreamsEmptyDependencyNamesAreLeftOut)
+{
+    auto parameter = Full();
+    BString marker(L"qqqq");
+    ASSERT_EQ(S_OK, parameter->AddDependency(marker.get()));
+    auto bytes = SavedBytes(parameter.get());
+    const std::uint8_t named[] = {4, 0, 0, 0, 'q', 0, 'q', 0, 'q', 0, 'q', 0};
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(named), std::end(named));
+    ASSERT_NE(at, bytes.end());
+    *at = 0; // the text's count of units, then none of them
+    bytes.erase(at + 4, at + std::size(named));
+
+    auto loaded = Create<IGPParameter3>(CLSID_GPParameter);
+    ASSERT_EQ(S_OK, LoadFrom(loaded.get(), bytes));
+    EXPECT_TRUE(Equal(loaded.get(), Full().get()));
+    ComPtr<IClone> copy;
+    ASSERT_EQ(S_OK, QueryAs<IClone>(loaded.get())->Clone(copy.put()));
+    EXPECT_TRUE(Equal(loaded.get(), copy.get()));
+    EXPECT_TRUE(Equal(copy.get(), loaded.get()));
 }
 
 // Each field, changed alone, makes the parameter unequal to the original.
