@@ -92,8 +92,10 @@ std::wstring Reading(IGPVariable* variable)
 // its member's and the flag only stops the XML form, or a date member that
 // is no date); or as a nil "Value" (a variant holding VT_EMPTY or VT_NULL),
 // which leaves a reader's value as it was; or, for a variant holding what
-// XML cannot write, a variant with no "Value", which no reader takes back.
-enum class ValueXml { Full, LeftOut, Nil, Unwritable };
+// XML cannot write, a variant with no "Value", which no reader takes back;
+// or, for a date member of another type (a stream may hold one), the date
+// it converts to, which reads back as a date and so prints otherwise.
+enum class ValueXml { Full, LeftOut, Nil, Unwritable, Converted };
 
 ValueXml ValueXmlOf(IGPVariable* variable)
 {
@@ -109,6 +111,10 @@ ValueXml ValueXmlOf(IGPVariable* variable)
     }
     if (IsVariant(value.get()) && xml.find(L"<Value xsi:nil=\"true\"/>") != std::wstring::npos)
         return ValueXml::Nil;
+    Variant member;
+    if (auto date = QueryAs<IGPDate>(value.get()); date && SUCCEEDED(date->get_Value(member.put())) &&
+                                                     member.vt() != VT_DATE)
+        return ValueXml::Converted;
     return ValueXml::Full;
 }
 
@@ -251,7 +257,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case ValueXml::Full:
                 VALUE_FUZZ_CHECK(Reading(again.get()) == read);
                 break;
-            case ValueXml::LeftOut: {
+            case ValueXml::LeftOut:
+            case ValueXml::Converted: {
                 BString rewritten;
                 VALUE_FUZZ_CHECK(XmlSerializeObject(again.get(), L"Variable", rewritten.put()) == S_OK);
                 VALUE_FUZZ_CHECK(rewritten.view() == xml.view());

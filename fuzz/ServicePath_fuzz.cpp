@@ -89,7 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::wstring> texts = fuzztarget::Utf16Texts(data, size);
     for (std::size_t i = 0; i < texts.size() && i < 8; ++i) {
         const std::wstring& text = texts[i];
-        const bool web = kavo::StartsWithNoCase(text, L"http://") || kavo::StartsWithNoCase(text, L"https://");
+        // The resolution drops a "/rest" segment before it tells an address
+        // from a path, so "https:/rest//h" is an address.
+        std::wstring withoutRest = text;
+        if (const std::size_t at = withoutRest.find(L"/rest/"); at != std::wstring::npos && at > 0)
+            withoutRest.erase(at, 5);
+        const bool web =
+            kavo::StartsWithNoCase(withoutRest, L"http://") || kavo::StartsWithNoCase(withoutRest, L"https://");
         if (web || fuzztarget::StaysInside(text)) {
             ComPtr<IName> name;
             const HRESULT resolved = utilities->ResolveServicePath(BString(text).get(), name.put());

@@ -122,7 +122,7 @@ double RandomGenerator::Binomial(LONG trials, double p) noexcept
 {
     if (trials < 0 || !Finite(p) || p < 0 || p > 1)
         return kNaN;
-    return Over([&](auto& engine) { return boost::random::binomial_distribution<LONG, double>(trials, p)(engine); });
+    return Over([&](auto& engine) { return boost::random::binomial_distribution<long long, double>(trials, p)(engine); });
 }
 
 double RandomGenerator::Geometric(double p) noexcept

@@ -65,6 +65,12 @@ TEST(RandomGeneratorTest, DrawsStayInsideTheirRanges)
     }
     EXPECT_EQ(4.0, g.Uniform(4, 4));
     EXPECT_EQ(0.0, g.NegativeBinomial(3, 1));
+    // The most trials a count holds: the draw's own counting goes past it.
+    for (const double p : {0.0, 1e-9, 0.5, 1.0}) {
+        const double b = g.Binomial(0x7FFFFFFF, p);
+        EXPECT_TRUE(b >= 0 && b <= 0x7FFFFFFF && b == std::trunc(b)) << p << " " << b;
+    }
+    EXPECT_EQ(0x7FFFFFFF, g.Binomial(0x7FFFFFFF, 1.0));
 }
 
 TEST(RandomGeneratorTest, ParametersADrawCannotTakeGiveNaN)
