@@ -122,7 +122,10 @@ double RandomGenerator::Binomial(LONG trials, double p) noexcept
 {
     if (trials < 0 || !Finite(p) || p < 0 || p > 1)
         return kNaN;
-    return Over([&](auto& engine) { return boost::random::binomial_distribution<long long, double>(trials, p)(engine); });
+    // The distribution counts past its trials, so the count is wider.
+    return Over([&](auto& engine) {
+        return boost::random::binomial_distribution<long long, double>(trials, p)(engine);
+    });
 }
 
 double RandomGenerator::Geometric(double p) noexcept

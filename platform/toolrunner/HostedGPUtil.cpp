@@ -9,6 +9,7 @@
 #include "com/utf8.h"
 #include "oxbase/BString.h"
 #include "oxbase/JSONObject.h"
+#include "oxbase/JSONTokens.h"
 #include "oxbase/String.h"
 #include "storefound/IField.h"
 #include "storefound/IQueryFilter.h"
@@ -16,12 +17,8 @@
 #include "storefound/RecordSetJSON.h"
 #include "toolrunner/Download.h"
 
-#include <boost/json.hpp>
-
 #include <algorithm>
 #include <cctype>
-
-namespace json = boost::json;
 
 namespace HostedGPUtil {
 namespace {
@@ -183,16 +180,31 @@ HRESULT GetRecSetSpecificPropsFromDef(IJSONObject* definition, IJSONObject* targ
     RETURN_IF_NULL_OUT(target);
     BString text;
     RETURN_IF_FAILED(definition->ToJSONString(nullptr, text.put()));
+    // The members are copied as the definition wrote them, numbers too: a
+    // number past a double's range stays the text it was.
     return kavo::Boundary([&]() -> HRESULT {
-        boost::system::error_code error;
-        const json::value parsed = json::parse(Utf8FromWide(text.view()), error);
-        RETURN_HR_IF(E_INVALIDARG, error || !parsed.is_object());
-        json::object specific;
+        using platform::jsontext::TokenKind;
+        platform::jsontext::TokenList list;
+        RETURN_IF_FAILED(platform::jsontext::TokenizeWide(text.view(), list));
+        RETURN_HR_IF(E_INVALIDARG, list.tokens.empty() || list.tokens[0].kind != TokenKind::ObjectStart);
+        std::string specific = "{";
         for (const char* member :
-             {"name", "geometryType", "hasZ", "hasM", "spatialReference", "objectIdField", "fields"})
-            if (const json::value* found = parsed.as_object().if_contains(member))
-                specific[member] = *found;
-        return target->ParseString(BString(WideFromUtf8(json::serialize(specific))).get());
+             {"name", "geometryType", "hasZ", "hasM", "spatialReference", "objectIdField", "fields"}) {
+            // A repeated key holds its last value.
+            std::size_t found = 0;
+            for (std::size_t key = 1; key < list.tokens[0].close; key = list.After(key + 1))
+                if (list.Text(list.tokens[key]) == member)
+                    found = key + 1;
+            if (found == 0)
+                continue;
+            if (specific.size() > 1)
+                specific += ',';
+            platform::jsontext::AppendQuoted(member, specific);
+            specific += ':';
+            platform::jsontext::AppendCompact(list, found, specific);
+        }
+        specific += '}';
+        return target->ParseString(BString(WideFromUtf8(specific)).get());
     });
 }
 

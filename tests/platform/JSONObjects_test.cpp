@@ -8,6 +8,7 @@
 #include "oxbase/JSONReader.h"
 #include "oxbase/JSONWriter.h"
 #include "oxbase/OxCreateInstance.h"
+#include "toolrunner/HostedGPUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -367,4 +368,20 @@ TEST(JSONObjectsTest, ArrayElementsComeAsVariantsOfTheirKind)
         EXPECT_EQ(E_INVALIDARG, items->get_Element(outside, &value)) << outside;
     EXPECT_EQ(VT_EMPTY, value.vt);
     EXPECT_EQ(E_POINTER, items->get_Element(0, nullptr));
+}
+
+// The record-set members of a layer definition are copied as written, in
+// their own order: a number past a double's range stays its text, a
+// repeated key keeps its last value, other members are left out.
+TEST(JSONObjectsTest, RecordSetMembersOfADefinitionKeepTheirText)
+{
+    auto definition = Make<IJSONObject>(CLSID_JSONObject);
+    ASSERT_EQ(S_OK, definition->ParseString(B(LR"({"fields":[{"Stamp":8.5E40500}],"other":1,"name":"A","name":"Roads"})")
+                                                .get()));
+    auto target = Make<IJSONObject>(CLSID_JSONObject);
+    ASSERT_EQ(S_OK, target->ParseString(B(LR"({"held":true})").get()));
+    ASSERT_EQ(S_OK, HostedGPUtil::GetRecSetSpecificPropsFromDef(definition.get(), target.get()));
+    BString text;
+    ASSERT_EQ(S_OK, target->ToJSONString(nullptr, text.put()));
+    EXPECT_EQ(LR"({"name":"Roads","fields":[{"Stamp":8.5E40500}]})", text.str());
 }

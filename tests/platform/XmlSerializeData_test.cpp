@@ -145,6 +145,10 @@ TEST_F(XmlSerializeDataTest, TypedChildrenReadBackAsWritten)
     data->AddDouble(B(L"Nan").get(), std::numeric_limits<double>::quiet_NaN());
     data->AddDouble(B(L"Inf").get(), -std::numeric_limits<double>::infinity());
     data->AddDouble(B(L"Whole").get(), 5.0);
+    // Subnormal numbers, which read past the smallest normal one.
+    const double tiny = 12345 * std::numeric_limits<double>::denorm_min();
+    data->AddDouble(B(L"Tiny").get(), tiny);
+    data->AddDouble(B(L"Least").get(), -std::numeric_limits<double>::denorm_min());
     data->AddDate(B(L"Date").get(), 45293.5); // 2024-01-02 12:00
     auto reader = Reread(data.get());
 
@@ -166,6 +170,10 @@ TEST_F(XmlSerializeDataTest, TypedChildrenReadBackAsWritten)
     EXPECT_TRUE(std::isnan(d));
     EXPECT_EQ(S_OK, reader->ReadDouble(Find(reader.get(), L"Inf"), &d));
     EXPECT_EQ(-std::numeric_limits<double>::infinity(), d);
+    EXPECT_EQ(S_OK, reader->ReadDouble(Find(reader.get(), L"Tiny"), &d));
+    EXPECT_EQ(tiny, d);
+    EXPECT_EQ(S_OK, reader->ReadDouble(Find(reader.get(), L"Least"), &d));
+    EXPECT_EQ(-std::numeric_limits<double>::denorm_min(), d);
     // A whole number written as a double reads as an integer.
     EXPECT_EQ(S_OK, reader->ReadInteger(Find(reader.get(), L"Whole"), &l));
     EXPECT_EQ(5, l);
