@@ -41,12 +41,10 @@ struct FeatureClassParts {
     RequiredFields required;
     BString path;
     const CLSID* elementClass = nullptr;
-    // Filled for the build's mode; null for a class that is not kept (its
-    // layers fill their own) or could not fill one.
+    // Filled for the build's mode, with the class's path and the full
+    // properties mark where the class has a path; null for a class that is
+    // not kept (its layers fill their own) or could not fill one.
     ComPtr<IDataElement> element;
-    // Whether the kept element holds the class's catalog path and the full
-    // properties mark already, as each layer's element would be given them.
-    bool elementHoldsPaths = false;
     // What each layer's element is compared with, asked of the element
     // once: its clone face, its geographic face, and the extent and spatial
     // reference that face holds (null where it has none).

@@ -250,10 +250,8 @@ std::shared_ptr<const FeatureClassParts> PartsOf(const LayerBuild& build, IUnkno
         // The class's path and the full properties mark go on the kept
         // element once: its copies carry them, so a layer sets them only
         // where the class has no path and the layer's own path stands in.
-        if (!parts->path.view().empty()) {
+        if (!parts->path.view().empty())
             PutFeatureClassPaths(element.get(), nullptr, parts->path);
-            parts->elementHoldsPaths = true;
-        }
         parts->element = std::move(element);
         parts->elementClone = QueryAs<IClone>(parts->element.get());
         parts->elementGeo = QueryAs<IDEGeoDataset>(parts->element.get());
@@ -413,7 +411,8 @@ HRESULT MakeFeatureLayerValue(const LayerBuild& build, IUnknown* layer, const CL
             }
             OwnGeoCopies(element.get(), *parts);
         }
-        if (!copied || !parts->elementHoldsPaths)
+        // A copy of the kept element holds the class's path already.
+        if (!copied || parts->path.view().empty())
             PutFeatureClassPaths(element.get(), mapLayer, parts->path);
     }
     // The value takes its members in one call where it can.

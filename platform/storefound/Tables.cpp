@@ -664,16 +664,21 @@ public:
             ignored.push_back(name.c_str());
         ignored.push_back(nullptr);
         OGR_L_SetIgnoredFields(layer_, ignored.data());
-        if (setup.bounded)
-            OGR_L_SetSpatialFilterRect(layer_, setup.bounds[0], setup.bounds[1], setup.bounds[2], setup.bounds[3]);
-        else
-            OGR_L_SetSpatialFilter(layer_, nullptr);
+        SetSpatialFilter(setup);
         OGR_L_ResetReading(layer_);
         if (position > 0)
             OGR_L_SetNextByIndex(layer_, position);
         reader_ = id;
     }
     void Disturbed() { reader_ = 0; }
+    // The box of the setup's spatial filter on the layer; none without one.
+    void SetSpatialFilter(const CursorObject::Setup& setup)
+    {
+        if (setup.bounded)
+            OGR_L_SetSpatialFilterRect(layer_, setup.bounds[0], setup.bounds[1], setup.bounds[2], setup.bounds[3]);
+        else
+            OGR_L_SetSpatialFilter(layer_, nullptr);
+    }
 
     // The shape type of the first feature with a shape, read without any
     // cursor's filter or left-out fields.
@@ -960,10 +965,7 @@ public:
             RETURN_IF_FAILED(SetupOf(filter, setup));
             Follow();
             Disturbed();
-            if (setup.bounded)
-                OGR_L_SetSpatialFilterRect(layer_, setup.bounds[0], setup.bounds[1], setup.bounds[2], setup.bounds[3]);
-            else
-                OGR_L_SetSpatialFilter(layer_, nullptr);
+            SetSpatialFilter(setup);
             OGR_L_SetAttributeFilter(layer_, setup.where.empty() ? nullptr : setup.where.c_str());
             // A filtered count is made here by reading, so that it counts
             // the rows a search gives: the text driver's own one leaves the

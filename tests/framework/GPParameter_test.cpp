@@ -159,7 +159,10 @@ TEST_F(ParameterTest, AStreamsEmptyDependencyNamesAreLeftOut)
     *at = 0; // the text's count of units, then none of them
     bytes.erase(at + 4, at + std::size(named));
 
-    auto loaded = Create<IGPParameter3>(CLSID_GPParameter);
+    // Read into a parameter that has names of its own: none of them stays.
+    auto loaded = Full();
+    BString held(L"held");
+    ASSERT_EQ(S_OK, loaded->AddDependency(held.get()));
     ASSERT_EQ(S_OK, LoadFrom(loaded.get(), bytes));
     EXPECT_TRUE(Equal(loaded.get(), Full().get()));
     ComPtr<IClone> copy;
