@@ -424,9 +424,13 @@ TEST_F(HistoryTest, ResultsGoToTheHistoryAsItemsKeyedByTheirTime)
     // The item form adds nothing to the project.
     EXPECT_TRUE(service->added.empty());
 
+    // Each addition is keyed by its own time, which a loaded machine can
+    // carry past the second of the first.
     ASSERT_EQ(S_OK, object->AddResultToGPHistory(result.get(), nullptr));
+    const LONGLONG added = HistorySecondsOfTicks(history->ticks_);
+    EXPECT_LE(seconds, added);
     ASSERT_EQ(1u, service->added.size());
-    EXPECT_EQ((std::vector<std::wstring>{L"0", L"GPHistory", L"Foreground#0:" + std::to_wstring(seconds), L"Buffer",
+    EXPECT_EQ((std::vector<std::wstring>{L"0", L"GPHistory", L"Foreground#0:" + std::to_wstring(added), L"Buffer",
                                          L"/p/GPHistory/1.xml", L"0"}),
               service->added[0]);
 
