@@ -22,16 +22,17 @@ constexpr std::size_t kBlock = 64;
 
 // The two conversions are also built for the wider vector unit of the
 // processors that have one, picked when the platform is loaded. Not under
-// ThreadSanitizer: the picking runs before its runtime is ready.
+// ThreadSanitizer or coverage instrumentation: the picking runs while the
+// platform is being relocated, before their runtimes are ready.
 #if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define UTF16_THREAD_SANITIZER 1
+#if __has_feature(thread_sanitizer) || __has_feature(coverage_sanitizer)
+#define UTF16_NO_CLONES 1
 #endif
 #endif
 #if defined(__SANITIZE_THREAD__)
-#define UTF16_THREAD_SANITIZER 1
+#define UTF16_NO_CLONES 1
 #endif
-#if defined(__x86_64__) && defined(__ELF__) && !defined(UTF16_THREAD_SANITIZER)
+#if defined(__x86_64__) && defined(__ELF__) && !defined(UTF16_NO_CLONES)
 #define UTF16_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define UTF16_VECTOR_CLONES
