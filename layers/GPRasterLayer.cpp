@@ -7,6 +7,7 @@
 #include "elemfound/RasterKinds.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
+#include "oxbase/StreamHelpers.h"
 #include "oxbase/String.h"
 #include "storefound/IField.h"
 #include "toolrunner/GPDomain.h"
@@ -350,11 +351,13 @@ HRESULT GPRasterLayer::Load(IStream* stream)
         SHORT version = -1;
         RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || (version != 0 && version != 1));
         RETURN_FAIL_IF_FAILED(GPLayerBase::Load(stream));
-        String where;
-        RETURN_FAIL_IF_FAILED(where.Read(stream));
+        // The where clause is also written as XML, so one holding a zero
+        // character is refused.
+        std::wstring where;
+        RETURN_FAIL_IF_FAILED(OxStreamReadTextWithoutZero(stream, where));
         ComPtr<IField> field;
         RETURN_FAIL_IF_FAILED(LoadObject(stream, std::span<const CLSID>(kFieldClasses), field));
-        whereClause_ = BString(where.str());
+        whereClause_ = BString(where);
         field_ = std::move(field);
         RETURN_IF_FAILED(LoadComplete());
         RefreshRasterProperties();

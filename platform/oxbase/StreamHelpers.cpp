@@ -232,6 +232,15 @@ HRESULT OxStreamReadText(IStream* stream, std::wstring& text)
         });
 }
 
+HRESULT OxStreamReadTextWithoutZero(IStream* stream, std::wstring& text)
+{
+    std::wstring read;
+    RETURN_IF_FAILED(OxStreamReadText(stream, read));
+    RETURN_HR_IF(E_FAIL, read.find(L'\0') != std::wstring::npos);
+    text.swap(read);
+    return S_OK;
+}
+
 HRESULT OxStreamReadText(IStream* stream, BSTR* text)
 {
     CLEAR_OUT_OR_RETURN(text);

@@ -25,14 +25,11 @@ inline HRESULT SaveIfPersistent(IStream* stream, I* object, BOOL clearDirty)
 
 inline HRESULT WriteText(IStream* stream, const BString& text) { return OxStreamWriteText(stream, text.view()); }
 
-// A stored text with a zero character is refused (E_FAIL): the XML form
-// ends a text at its first zero, so such a text could not be written again
-// in both forms alike.
+// A stored text; one holding a zero character is refused (E_FAIL).
 inline HRESULT ReadText(IStream* stream, BString& text)
 {
     std::wstring read;
-    RETURN_IF_FAILED(OxStreamReadText(stream, read));
-    RETURN_HR_IF(E_FAIL, read.find(L'\0') != std::wstring::npos);
+    RETURN_IF_FAILED(OxStreamReadTextWithoutZero(stream, read));
     text = BString(read);
     return S_OK;
 }

@@ -430,6 +430,12 @@ TEST_F(RasterLayers, StreamVersionsAndXmlReadIntoUsedValues)
     bytes[0] = 2;
     EXPECT_EQ(E_FAIL, LoadFrom(NewLayer().get(), bytes));
 
+    // A stored where clause holding a zero character is refused: its XML
+    // would end at the zero, so the two forms could not agree.
+    ASSERT_EQ(S_OK, layer->put_WhereClause(BString(std::wstring(L"Value > 1\0 OR 1 = 1", 19)).get()));
+    EXPECT_EQ(E_FAIL, LoadFrom(NewLayer().get(), SavedBytes(layer.get())));
+    ASSERT_EQ(S_OK, layer->put_WhereClause(BString(L"Value > 1").get()));
+
     // XML of a full value brings its where clause, field and properties
     // into a used value; XML of an empty value leaves it with neither.
     const std::wstring xml = XmlOf(layer.get(), L"Value");

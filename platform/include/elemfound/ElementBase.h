@@ -28,15 +28,11 @@
 
 namespace platform {
 
-// An element's stored text (String form). A text holding a zero unit is
-// refused (E_FAIL): the XML form ends a text at its first zero, so such a
-// text could not be written again in both forms alike.
+// An element's stored text (String form); one holding a zero character is
+// refused (E_FAIL).
 inline HRESULT ReadElementText(IStream* stream, std::wstring& text)
 {
-    std::wstring read;
-    RETURN_FAIL_IF_FAILED(OxStreamReadText(stream, read));
-    RETURN_HR_IF(E_FAIL, read.find(L'\0') != std::wstring::npos);
-    text.swap(read);
+    RETURN_FAIL_IF_FAILED(OxStreamReadTextWithoutZero(stream, text));
     return S_OK;
 }
 

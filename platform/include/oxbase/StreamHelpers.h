@@ -101,6 +101,10 @@ HRESULT OxStreamWriteText(IStream* stream, std::wstring_view text);
 HRESULT OxStreamReadText(IStream* stream, std::wstring& text);
 // The same into a new BSTR for an out-argument (null on failure).
 HRESULT OxStreamReadText(IStream* stream, BSTR* text);
+// A stored text that is also written as XML: one holding a zero character is
+// refused (E_FAIL, text untouched), since the XML form ends a text at its
+// first zero and such a text could not be written again in both forms alike.
+HRESULT OxStreamReadTextWithoutZero(IStream* stream, std::wstring& text);
 
 // The UTF-16 code units of a wide text, and back (the conversions the text
 // form uses), come with the codec (com/utf16.h).
