@@ -5,7 +5,8 @@
 // values resolve. No exception may escape, the status must be a documented
 // one, a refused input leaves the variable as it was, and a variable that
 // was read writes a form that reads back to the same name, flag, type and
-// value.
+// value (a variant value holding an object has no stored form: its Save
+// fails).
 #include "ValueFuzzing.h"
 
 #include "com/activation.h"
@@ -135,6 +136,19 @@ Variant HeldVariant(IGPVariable* variable, bool fresh)
     return held;
 }
 
+// Whether the variable's value is a variant holding an object (its XML
+// reader takes a "Value" child of a class's type as one): such a value has
+// no stored form, so the variable's Save fails.
+bool HoldsAnObject(IGPVariable* variable)
+{
+    ComPtr<IGPValue> value;
+    VALUE_FUZZ_CHECK(variable->get_Value(value.put()) == S_OK);
+    if (!value || !IsVariant(value.get()))
+        return false;
+    const VARTYPE vt = HeldVariant(variable, false).vt();
+    return vt == VT_UNKNOWN || vt == VT_DISPATCH;
+}
+
 bool HoldsControlCharacters(const std::wstring& text)
 {
     for (const wchar_t c : text)
@@ -231,11 +245,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         ComPtr<IStream> saved;
         VALUE_FUZZ_CHECK(CreateMemoryStream(saved.put()) == S_OK);
-        VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(variable.get())->Save(saved.get(), TRUE) == S_OK);
-        VALUE_FUZZ_CHECK(saved->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr) == S_OK);
-        auto loaded = NewVariable();
-        VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(loaded.get())->Load(saved.get()) == S_OK);
-        VALUE_FUZZ_CHECK(Reading(loaded.get()) == read);
+        if (HoldsAnObject(variable.get())) {
+            VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(variable.get())->Save(saved.get(), TRUE) == E_FAIL);
+        } else {
+            VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(variable.get())->Save(saved.get(), TRUE) == S_OK);
+            VALUE_FUZZ_CHECK(saved->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr) == S_OK);
+            auto loaded = NewVariable();
+            VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(loaded.get())->Load(saved.get()) == S_OK);
+            VALUE_FUZZ_CHECK(Reading(loaded.get()) == read);
+        }
 
         // XML holds no control characters: texts that have some are compared
         // only through the stream.
