@@ -458,21 +458,25 @@ const char* AsWkt(PJ* crs, PJ_WKT_TYPE type)
 }
 
 // Whether the definition's text in the given form reads back as a
-// definition of the same kind.
-bool ReadsBack(PJ* crs, PJ_WKT_TYPE type)
+// definition of the same kind; with equivalent, as an equivalent one.
+bool ReadsBack(PJ* crs, PJ_WKT_TYPE type, bool equivalent = false)
 {
     const char* wkt = AsWkt(crs, type);
     if (!wkt)
         return false;
     const ProjPtr again = ParseDefinition(wkt);
-    return again && KindOf(again.get()) == KindOf(crs);
+    if (!again || KindOf(again.get()) != KindOf(crs))
+        return false;
+    return !equivalent || proj_is_equivalent_to_with_ctx(Context(), again.get(), crs,
+                                                         PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS) != 0;
 }
 
 // Reads a definition from WKT (UTF-8). Besides PROJ's own check, the text
-// it prints (WKT1, or WKT2 where WKT1 cannot say it) and the WKT2 it is
-// stored in must read back: PROJ writes some odd identifiers it cannot
-// read again, and a definition that cannot be printed or stored would be
-// lost on the way.
+// it prints (WKT1, or WKT2 where WKT1 cannot say it) must read back, and
+// the WKT2 it is stored in must read back as the same system: PROJ writes
+// some odd identifiers it cannot read again, and some parameters it takes
+// under a misspelt name without their unit, and a definition that cannot
+// be printed or stored would be lost or changed on the way.
 HRESULT ReadDefinition(std::string_view wkt, ProjPtr& crs)
 {
     RETURN_HR_IF(GEOMETRY_E_TOO_LONG, wkt.size() > kMaxSpatialReferenceText);
@@ -481,7 +485,7 @@ HRESULT ReadDefinition(std::string_view wkt, ProjPtr& crs)
     RETURN_HR_IF(GEOMETRY_E_BAD_TEXT, !read);
     const bool printable = AsWkt(read.get(), PJ_WKT1_GDAL) ? ReadsBack(read.get(), PJ_WKT1_GDAL)
                                : ReadsBack(read.get(), PJ_WKT2_2019);
-    RETURN_HR_IF(GEOMETRY_E_BAD_TEXT, !printable || !ReadsBack(read.get(), PJ_WKT2_2019));
+    RETURN_HR_IF(GEOMETRY_E_BAD_TEXT, !printable || !ReadsBack(read.get(), PJ_WKT2_2019, true));
     crs = std::move(read);
     return S_OK;
 }

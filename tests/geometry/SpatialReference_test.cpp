@@ -183,6 +183,15 @@ TEST(SpatialReferenceFactoryTest, RefusesTextsWithErrorsAndTextsTooLong)
         // again: a definition that could not be stored is refused.
         L"VERT_CS[\"NAVD88 height\",VERT_DATUM[\"North American Vertical Datum 1988\",2005],UNIT[\"metre\",1],"
         L"AXIS[\"Gravity-related height\",UP],AUTHORITY[\"EPSG\",\"56>\n\"]]",
+        // PROJ takes the misspelt central meridian as the longitude of
+        // origin but stores it without its unit, so the stored definition
+        // would read back as another system.
+        L"PROJCS[\"x\",GEOGCS[\"NAD83\",DATUM[\"North_American_Datum_1983\",SPHEROID[\"GRS 1980\",6378137,"
+        L"298.257222101]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],"
+        L"PROJECTION[\"Lambert_Conformal_Conic_2SP\"],PARAMETER[\"latitude_of_origin\",40.1666666666667],"
+        L"PARAMETER[\"centralM-eridian\",-74],PARAMETER[\"standard_parallel_1\",41.0333333333333],"
+        L"PARAMETER[\"standard_parallel_2\",40.6666666666667],PARAMETER[\"false_easting\",984250],"
+        L"PARAMETER[\"false_northing\",0],UNIT[\"US survey foot\",0.304800609601219]]",
     };
     for (const std::wstring& text : bad)
         EXPECT_EQ(GEOMETRY_E_BAD_TEXT, FromText(text, sr)) << std::string(text.begin(), text.end());
