@@ -483,8 +483,9 @@ HRESULT ReadDefinition(std::string_view wkt, ProjPtr& crs)
     RETURN_HR_IF(GEOMETRY_E_BAD_TEXT, wkt.empty() || wkt.find('\0') != std::string_view::npos);
     ProjPtr read = ParseDefinition(std::string(wkt));
     RETURN_HR_IF(GEOMETRY_E_BAD_TEXT, !read);
-    const bool printable = AsWkt(read.get(), PJ_WKT1_GDAL) ? ReadsBack(read.get(), PJ_WKT1_GDAL)
-                               : ReadsBack(read.get(), PJ_WKT2_2019);
+    // Where WKT1 cannot say the definition it prints as its WKT2, which the
+    // stored form's check covers.
+    const bool printable = !AsWkt(read.get(), PJ_WKT1_GDAL) || ReadsBack(read.get(), PJ_WKT1_GDAL);
     RETURN_HR_IF(GEOMETRY_E_BAD_TEXT, !printable || !ReadsBack(read.get(), PJ_WKT2_2019, true));
     crs = std::move(read);
     return S_OK;

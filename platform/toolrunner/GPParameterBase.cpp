@@ -17,6 +17,8 @@
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/StringArrayObject.h"
 #include "oxbase/UID.h"
+#include "oxbase/Variant.h"
+#include "oxbase/VariantBytes.h"
 #include "toolrunner/GPChoiceList.h"
 #include "toolrunner/GPDomain.h"
 #include "toolrunner/IGPSchema.h"
@@ -124,13 +126,9 @@ HRESULT SavedForm(IUnknown* object, std::vector<BYTE>& bytes)
     ComPtr<IStream> stream;
     RETURN_IF_FAILED(CreateMemoryStream(stream.put()));
     RETURN_IF_FAILED(SaveObject(stream.get(), object, FALSE));
-    const LARGE_INTEGER start{};
-    ULARGE_INTEGER end{};
-    RETURN_IF_FAILED(stream->Seek(start, STREAM_SEEK_END, &end));
-    RETURN_HR_IF(E_OUTOFMEMORY, end.QuadPart > 0x7FFFFFFF);
-    bytes.resize(static_cast<std::size_t>(end.QuadPart));
-    RETURN_IF_FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr));
-    return OxStreamRead(stream.get(), bytes.data(), static_cast<ULONG>(bytes.size()));
+    Variant saved;
+    RETURN_IF_FAILED(OxVariantFromStream(stream.get(), saved.put()));
+    return OxVariantBytes(saved.get(), bytes) ? S_OK : E_FAIL;
 }
 
 // Both absent, or equal by the first one's IClone. Objects that cannot
